@@ -164,10 +164,9 @@ def bleat(frames, rng, pitch, formants, onset, quaver_hz, quaver_depth, vibrato,
 
 
 def stereo_bleat(frames, seed, **voice):
-    mono = bleat(frames, random.Random(seed), **voice)
-    # A hair of delay on the right channel gives the voice some width without moving it.
-    right = [0.0] * 9 + mono[:-9]
-    return normalise([mono, right], BLEAT_PEAK)
+    # One sheep, one voice: the same samples on both channels, so a mono mix loses nothing.
+    mono = normalise([bleat(frames, random.Random(seed), **voice)], BLEAT_PEAK)[0]
+    return mono, mono
 
 
 BLACK_VOICE = dict(pitch=[(0.0, 150.0), (0.06, 165.0), (0.16, 205.0), (0.45, 192.0), (0.68, 158.0)],
@@ -218,17 +217,24 @@ def river(samples):
     total = samples + overlap
     out = [0.0] * total
 
-    # The rush: noise through a gentle band-pass, swelling slowly.
-    low = band = 0.0
-    hp = 0.0
+    # The rush: noise through a gentle band-pass, swelling slowly; over it a softer splash band
+    # (1.5-4 kHz) that flickers as water tumbles over stones.
+    low = hp = 0.0
+    bright = brighter = 0.0
+    flicker = target = 0.0
     for n in range(total):
         x = rng.uniform(-1.0, 1.0)
         low += (x - low) * 0.18                 # roll off the hiss
         hp += (low - hp) * 0.02                 # and the rumble
-        band = low - hp
         t = n / rate
         swell = 0.75 + 0.15 * math.sin(TWO_PI * 0.23 * t) + 0.1 * math.sin(TWO_PI * 0.61 * t + 1.3)
-        out[n] = band * swell * 0.9
+        y = rng.uniform(-1.0, 1.0)
+        bright += (y - bright) * 0.55
+        brighter += (bright - brighter) * 0.35
+        if n % 441 == 0:
+            target = rng.random() ** 2
+        flicker += (target - flicker) * 0.002
+        out[n] = (low - hp) * swell * 0.9 + (bright - brighter) * flicker * 0.22
 
     # Bubbles: short decaying tones rising in pitch, in little clusters that drift along.
     t = 0.0
