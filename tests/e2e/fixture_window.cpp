@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -63,8 +64,11 @@ int main(int, char**) {
             running = false;
         }
     }
+    // Ends without SDL_DestroyWindow or SDL_Quit; the X server destroys the window as the
+    // process goes. SDL 2.26 wakes its own wait with an event sent on a second X connection; a
+    // destroy here can overtake that event in the server, and the BadWindow error it then
+    // gets ends the program with code 1 instead of ours. _Exit also spares a sanitizer build
+    // the report of what SDL still holds.
     std::fflush(stdout);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    return code;
+    std::_Exit(code);
 }

@@ -110,9 +110,11 @@ struct PointerCase {
     const char* name;
     Button button;
     int x, y;
-    bool press_only;  // Press without Release: the press alone must reach the window.
+    bool press_only;  // Press alone must reach the window; Release comes after it has gone.
     int exit_code;
 };
+
+void PrintTo(const PointerCase& c, std::ostream* out) { *out << c.name; }
 
 class FixturePointer : public FixtureWindow, public ::testing::WithParamInterface<PointerCase> {};
 
@@ -124,6 +126,9 @@ TEST_P(FixturePointer, PressReachesTheWindowAtThatSpot) {
         x.Click(window, c.x, c.y, c.button);
     }
     EXPECT_EQ(fixture.WaitExit(e2e::kPatience), c.exit_code) << fixture.Output();
+    if (c.press_only) {
+        EXPECT_NO_THROW(x.Release(window, c.x, c.y, c.button));
+    }
     EXPECT_EQ(fixture.Output(), "press " + std::to_string(static_cast<int>(c.button)) + " at " +
                                     std::to_string(c.x) + "," + std::to_string(c.y) + "\n");
 }
@@ -142,6 +147,8 @@ struct KeyCase {
     int exit_code;
     const char* output;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 
 class FixtureKeys : public FixtureWindow, public ::testing::WithParamInterface<KeyCase> {};
 

@@ -306,7 +306,17 @@ void XClient::Press(WindowId window, int x, int y, Button button) {
 }
 
 void XClient::Release(WindowId window, int x, int y, Button button) {
-    Move(window, x, y);
+    // The press may have closed the window (a dialog's OK acts on press, a game exits); the
+    // button must still come up, where the pointer is, or the server would keep it held.
+    Point origin;
+    Window child = 0;
+    if (Accepted(display_, [&] {
+            XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0,
+                                  &origin.x, &origin.y, &child);
+        })) {
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), origin.x + x, origin.y + y,
+                             CurrentTime);
+    }
     XTestFakeButtonEvent(display_, static_cast<unsigned>(button), False, CurrentTime);
     Sync();
 }

@@ -99,6 +99,7 @@ public:
 
     // Pointer input at window coordinates. Each call moves the pointer there first, and
     // returns once the server has processed the events (it has sent them to the client).
+    // Release (also Click's) still releases when the press made the window go away.
     void Move(WindowId window, int x, int y);
     void Press(WindowId window, int x, int y, Button button = Button::Left);
     void Release(WindowId window, int x, int y, Button button = Button::Left);
