@@ -15,8 +15,9 @@
 // The path of the game comes from the build, never from a guess: vusk_add_e2e_test() in
 // tests/e2e/CMakeLists.txt defines VUSK_EXE="$<TARGET_FILE:vusk>" for every e2e test.
 //
-// There is no window manager: a window's size is its client area, nothing gives keyboard focus
-// unless Focus() is called, and Close() does what a window manager's close button would.
+// There is no window manager: a window's size is its client area, keyboard focus is where the
+// program (SDL focuses each window it shows) or Focus() put it last, and Close() does what a
+// window manager's close button would.
 // Calls about a window that has gone away throw std::runtime_error (IsViewable answers false).
 #pragma once
 
