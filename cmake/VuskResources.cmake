@@ -55,7 +55,6 @@ ${rows}};
 
 const vcl::TResourceTable vcl::ModuleResources = {kEntries, sizeof kEntries / sizeof kEntries[0]};
 ")
-    enable_language(ASM)
     set_source_files_properties("${out}/resources.S" PROPERTIES LANGUAGE ASM OBJECT_DEPENDS "${files}")
     # An object library, so that the table is linked whatever the order of the libraries.
     add_library(${target} OBJECT "${out}/resources.S" "${out}/resources.cpp")

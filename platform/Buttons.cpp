@@ -1,0 +1,277 @@
+// TBitBtn: kinds, the classic raised look with hover, pressed and focus, mouse and key handling.
+#include "Buttons.h"
+#include "Text.h"
+
+#include <cctype>
+
+namespace vcl {
+namespace {
+
+struct KindInfo {
+    TBitBtnKind kind;
+    const char* ident;
+    const char* caption;
+    const char* glyph;
+    TModalResult result;
+};
+
+constexpr KindInfo kKinds[] = {
+    {bkCustom, "bkCustom", "", "", mrNone},         {bkOK, "bkOK", "OK", "BBOK", mrOk},
+    {bkCancel, "bkCancel", "Cancel", "BBCANCEL", mrCancel}, {bkHelp, "bkHelp", "&Help", "BBHELP", mrNone},
+    {bkYes, "bkYes", "&Yes", "BBYES", mrYes},       {bkNo, "bkNo", "&No", "BBNO", mrNo},
+    {bkClose, "bkClose", "&Close", "BBCLOSE", mrNone}, {bkAbort, "bkAbort", "Abort", "BBABORT", mrAbort},
+    {bkRetry, "bkRetry", "&Retry", "BBRETRY", mrRetry}, {bkIgnore, "bkIgnore", "&Ignore", "BBIGNORE", mrIgnore},
+    {bkAll, "bkAll", "&All", "BBALL", mrAll},
+};
+
+const KindInfo& InfoOf(TBitBtnKind kind)
+{
+    return kKinds[kind];
+}
+
+void Fill(SDL_Surface* s, int x, int y, int w, int h, TColor color)
+{
+    SDL_Rect r{x, y, w, h};
+    SDL_FillRect(s, &r, MapColor(s->format, color));
+}
+
+// A one-pixel frame: top and left in `light`, bottom and right in `dark`.
+void Bevel(SDL_Surface* s, int x, int y, int w, int h, TColor light, TColor dark)
+{
+    Fill(s, x, y, w - 1, 1, light);
+    Fill(s, x, y, 1, h - 1, light);
+    Fill(s, x, y + h - 1, w, 1, dark);
+    Fill(s, x + w - 1, y, 1, h, dark);
+}
+
+void DottedFrame(SDL_Surface* s, int x, int y, int w, int h)
+{
+    const Uint32 black = MapColor(s->format, clBlack);
+    auto dot = [&](int px, int py) {
+        if (((px + py) & 1) == 0) {
+            SDL_Rect r{px, py, 1, 1};
+            SDL_FillRect(s, &r, black);
+        }
+    };
+    for (int i = 0; i < w; ++i) {
+        dot(x + i, y);
+        dot(x + i, y + h - 1);
+    }
+    for (int i = 0; i < h; ++i) {
+        dot(x, y + i);
+        dot(x + w - 1, y + i);
+    }
+}
+
+constexpr TColor kHotFace = 0xE6EBEC; // a lighter face while the pointer is over the button
+constexpr int kGlyphSpacingPx = 4;
+
+} // namespace
+
+TBitBtn::TBitBtn(TComponent* AOwner) : TWinControl(AOwner)
+{
+    SetBounds(0, 0, 75, 25);
+    FFont.OnChange = [this] { Invalidate(); };
+}
+
+void TBitBtn::SetCaption(std::string value)
+{
+    FCaption = std::move(value);
+    FCaptionStored = true;
+    Invalidate();
+}
+
+void TBitBtn::SetKind(TBitBtnKind value)
+{
+    FKind = value;
+    const KindInfo& info = InfoOf(value);
+    if (!FCaptionStored)
+        FCaption = info.caption;
+    FModalResult = info.result;
+    FCancel = value == bkCancel;
+    FGlyph = TBitmap();
+    if (*info.glyph != '\0') {
+        HMODULE module = GetModuleHandleA(nullptr);
+        if (FindResourceA(module, info.glyph, "BITMAP") != nullptr) {
+            FGlyph.LoadFromResourceName(module, info.glyph);
+            FGlyph.SetTransparent(true);
+        }
+    }
+    Invalidate();
+}
+
+void TBitBtn::Click()
+{
+    if (Parent() != nullptr)
+        Parent()->SetModalResult(FModalResult);
+    if (OnClick)
+        OnClick(this);
+}
+
+char TBitBtn::AccelChar() const
+{
+    int marked = -1;
+    const std::string shown = text::StripAccelerator(Caption(), &marked);
+    if (marked < 0)
+        return 0;
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(shown[static_cast<std::size_t>(marked)])));
+}
+
+void TBitBtn::SetLook(bool pressed, bool hot)
+{
+    if (pressed != FPressed || hot != FHot) {
+        FPressed = pressed;
+        FHot = hot;
+        Invalidate();
+    }
+}
+
+void TBitBtn::MouseDown(TMouseButton button, int x, int y)
+{
+    if (button != mbLeft)
+        return;
+    if (Parent() != nullptr)
+        Parent()->SetActiveControl(this);
+    FTracking = true;
+    SetLook(true, Contains(Left() + x, Top() + y));
+}
+
+void TBitBtn::MouseMove(int x, int y)
+{
+    const bool over = x >= 0 && y >= 0 && x < Width() && y < Height();
+    SetLook(FTracking && over, over);
+}
+
+void TBitBtn::MouseUp(TMouseButton button, int x, int y)
+{
+    if (button != mbLeft || !FTracking)
+        return;
+    FTracking = false;
+    const bool over = x >= 0 && y >= 0 && x < Width() && y < Height();
+    SetLook(false, over);
+    if (over)
+        Click();
+}
+
+void TBitBtn::MouseLeave()
+{
+    SetLook(FTracking ? false : FPressed, false);
+}
+
+bool TBitBtn::KeyDown(SDL_Keycode key)
+{
+    if (key == SDLK_SPACE) {
+        FSpaceDown = true;
+        SetLook(true, FHot);
+        return true;
+    }
+    if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+        Click();
+        return true;
+    }
+    return false;
+}
+
+bool TBitBtn::KeyUp(SDL_Keycode key)
+{
+    if (key != SDLK_SPACE || !FSpaceDown)
+        return false;
+    FSpaceDown = false;
+    SetLook(false, FHot);
+    Click();
+    return true;
+}
+
+void TBitBtn::Paint(const TPaintTarget& target)
+{
+    SDL_Surface* s = target.surface;
+    SDL_SetClipRect(s, &target.clip);
+    int x = target.originX, y = target.originY, w = Width(), h = Height();
+    Fill(s, x, y, w, h, FHot && !FPressed ? kHotFace : clBtnFace);
+
+    const bool focused = Focused();
+    if (focused || FPressed) {
+        Bevel(s, x, y, w, h, cl3DDkShadow, cl3DDkShadow);
+        x += 1, y += 1, w -= 2, h -= 2;
+    }
+    if (FPressed) {
+        Bevel(s, x, y, w, h, clBtnShadow, clBtnShadow);
+    } else {
+        Bevel(s, x, y, w, h, clBtnHighlight, cl3DDkShadow);
+        Bevel(s, x + 1, y + 1, w - 2, h - 2, clBtnFace, clBtnShadow);
+    }
+
+    // Glyph and caption side by side, the pair centred; pressed, everything moves by a pixel.
+    int marked = -1;
+    const std::string shown = text::StripAccelerator(Caption(), &marked);
+    TTF_Font* face = shown.empty() ? nullptr : text::FaceFor(FFont, shown);
+    const int textWidth = face ? text::TextWidth(face, shown) : 0;
+    const int glyphSide = FGlyph.Empty() ? 0 : FGlyph.Height();
+    const int spacing = glyphSide > 0 && textWidth > 0 ? kGlyphSpacingPx : 0;
+    const int shift = FPressed ? 1 : 0;
+    int left = target.originX + (Width() - glyphSide - spacing - textWidth) / 2 + shift;
+    if (glyphSide > 0) {
+        SDL_Rect from{0, 0, glyphSide, glyphSide};
+        SDL_Rect to{left, target.originY + (Height() - glyphSide) / 2 + shift, glyphSide, glyphSide};
+        SDL_BlitSurface(FGlyph.Surface(), &from, s, &to);
+        left += glyphSide + spacing;
+    }
+    if (face != nullptr) {
+        SurfacePtr drawn = text::RenderLine(face, shown, FFont.Color());
+        const int top = target.originY + (Height() - text::LineHeight(face)) / 2 + shift;
+        SDL_Rect to{left, top, drawn->w, drawn->h};
+        SDL_BlitSurface(drawn.get(), nullptr, s, &to);
+        if (marked >= 0) {
+            const std::size_t end = static_cast<std::size_t>(marked) + 1;
+            const int from = text::TextWidth(face, std::string_view(shown).substr(0, static_cast<std::size_t>(marked)));
+            const int to2 = text::TextWidth(face, std::string_view(shown).substr(0, end));
+            Fill(s, left + from, top + TTF_FontAscent(face) + 1, to2 - from, 1, FFont.Color());
+        }
+    }
+    if (focused)
+        DottedFrame(s, target.originX + 4, target.originY + 4, Width() - 8, Height() - 8);
+}
+
+bool TBitBtn::SetProperty(std::string_view name, const TValue& value, TLayoutContext& context)
+{
+    if (SetControlProperty(name, value))
+        return true;
+    if (name == "Caption")
+        SetCaption(value.AsString());
+    else if (name == "Kind") {
+        const std::string& id = value.AsIdent();
+        const KindInfo* found = nullptr;
+        for (const KindInfo& info : kKinds)
+            if (id == info.ident)
+                found = &info;
+        if (found == nullptr)
+            throw std::invalid_argument("unknown value " + id);
+        SetKind(found->kind);
+    } else if (name == "ModalResult")
+        SetModalResult(value.AsInt());
+    else if (name == "TabOrder")
+        SetTabOrder(value.AsInt());
+    else if (name == "Cancel")
+        SetCancel(value.AsBool());
+    else if (name == "ParentFont")
+        SetParentFont(value.AsBool());
+    else if (name == "OnClick")
+        BindEvent(OnClick, value, context, "OnClick");
+    else if (name == "Glyph.Data") {
+        context.LoadPicture(value, FGlyph);
+        FGlyph.SetTransparent(true);
+    }
+    else if (name.starts_with("Font."))
+        return SetFontProperty(FFont, name.substr(5), value);
+    else
+        return false;
+    return true;
+}
+
+void TBitBtn::Loaded()
+{
+    if (FParentFont && Parent() != nullptr)
+        FFont.Assign(*Parent()->Font());
+}
+
+} // namespace vcl

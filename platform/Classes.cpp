@@ -1,0 +1,47 @@
+// Component ownership.
+#include "Classes.h"
+#include "Exception.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace vcl {
+
+void CheckSdl(bool ok, const std::string& what)
+{
+    if (!ok)
+        throw EOutOfResources(what + ": " + SDL_GetError());
+}
+
+TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner)
+{
+    if (FOwner != nullptr)
+        FOwner->FComponents.push_back(this);
+}
+
+TComponent::~TComponent()
+{
+    DestroyComponents();
+    if (FOwner != nullptr)
+        std::erase(FOwner->FComponents, this);
+}
+
+void TComponent::DestroyComponents()
+{
+    while (!FComponents.empty()) {
+        TComponent* last = FComponents.back();
+        FComponents.pop_back();
+        last->FOwner = nullptr;
+        delete last;
+    }
+}
+
+TComponent* TComponent::FindComponent(std::string_view name) const
+{
+    auto it = std::find_if(FComponents.begin(), FComponents.end(),
+                           [&](TComponent* c) { return c->Name() == name; });
+    return it == FComponents.end() ? nullptr : *it;
+}
+
+} // namespace vcl

@@ -1,0 +1,107 @@
+// TControl: a visible component with a place on its form, painted by the form and hit by presses.
+#pragma once
+
+#include "Classes.h"
+#include "Graphics.h"
+#include "LayoutReader.h"
+
+#include <SDL.h>
+
+namespace vcl {
+
+class TForm;
+
+enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+// Where a control paints: the target surface, the control's origin on it, and the clip.
+struct TPaintTarget {
+    SDL_Surface* surface;
+    int originX;
+    int originY;
+    SDL_Rect clip;
+};
+
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+    const char* ClassName() const override { return "TControl"; }
+
+    int Left() const { return FLeft; }
+    int Top() const { return FTop; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    void SetLeft(int value) { SetBounds(value, FTop, FWidth, FHeight); }
+    void SetTop(int value) { SetBounds(FLeft, value, FWidth, FHeight); }
+    void SetWidth(int value) { SetBounds(FLeft, FTop, value, FHeight); }
+    void SetHeight(int value) { SetBounds(FLeft, FTop, FWidth, value); }
+    // Moves and sizes in one step; the parent repaints later.
+    virtual void SetBounds(int left, int top, int width, int height);
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool value);
+    TAlign Align() const { return FAlign; }
+    void SetAlign(TAlign value);
+    TForm* Parent() const { return FParent; }
+    // Puts the control on `parent` above the controls already there (null takes it off).
+    void SetParent(TForm* parent);
+    // Asks the parent to repaint when no input is waiting.
+    void Invalidate();
+    // True when the point (in the parent's client coordinates) lies on the control.
+    bool Contains(int x, int y) const;
+
+    TMouseEvent OnMouseDown;
+
+    // Windowed controls lie above every graphic control and take the keyboard focus.
+    virtual bool IsWindowed() const { return false; }
+    // Draws the control; the target's origin is the control's top-left corner.
+    virtual void Paint(const TPaintTarget& target) = 0;
+    // Called by the parent when its client area changed size, for aligned controls.
+    void Realign();
+
+protected:
+    // The stored properties every control has: Left, Top, Width, Height, Visible, Align.
+    bool SetControlProperty(std::string_view name, const TValue& value);
+
+private:
+    int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+    bool FVisible = true;
+    TAlign FAlign = alNone;
+    TForm* FParent = nullptr;
+};
+
+} // namespace vcl
+
+namespace vcl {
+
+// A control that handles the mouse and the keyboard itself, lies above every graphic control and
+// can hold the focus.
+class TWinControl : public TControl {
+public:
+    using TControl::TControl;
+    const char* ClassName() const override { return "TWinControl"; }
+    bool IsWindowed() const override { return true; }
+    int TabOrder() const { return FTabOrder; }
+    void SetTabOrder(int value) { FTabOrder = value; }
+    // True while the parent's keyboard focus is on this control.
+    bool Focused() const;
+
+    // Mouse and keys, in the control's own coordinates; the parent routes them here.
+    virtual void MouseDown(TMouseButton, int, int) {}
+    virtual void MouseUp(TMouseButton, int, int) {}
+    virtual void MouseMove(int, int) {}
+    virtual void MouseLeave() {}
+    // True when the key was handled.
+    virtual bool KeyDown(SDL_Keycode) { return false; }
+    virtual bool KeyUp(SDL_Keycode) { return false; }
+    // The lower-case access key of the caption, or 0.
+    virtual char AccelChar() const { return 0; }
+    // Runs the control's action (a button's click).
+    virtual void Click() {}
+    // True for the control that Escape clicks.
+    virtual bool IsCancel() const { return false; }
+
+private:
+    int FTabOrder = 0;
+};
+
+} // namespace vcl

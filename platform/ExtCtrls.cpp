@@ -1,0 +1,143 @@
+// TImage painting and picture reactions; TTimer scheduling.
+#include "ExtCtrls.h"
+#include "Forms.h"
+
+namespace vcl {
+
+TImage::TImage(TComponent* AOwner) : TControl(AOwner)
+{
+    SetBounds(0, 0, 105, 105);
+    FPicture.OnChange = [this] { PictureChanged(); };
+}
+
+void TImage::PictureChanged()
+{
+    TBitmap* bitmap = FPicture.Bitmap();
+    if (FTransparent != bitmap->Transparent())
+        bitmap->SetTransparent(FTransparent);
+    if (FAutoSize && !bitmap->Empty())
+        SetBounds(Left(), Top(), bitmap->Width(), bitmap->Height());
+    Invalidate();
+}
+
+void TImage::SetAutoSize(bool value)
+{
+    FAutoSize = value;
+    PictureChanged();
+}
+
+void TImage::SetTransparent(bool value)
+{
+    FTransparent = value;
+    FPicture.Bitmap()->SetTransparent(value);
+    Invalidate();
+}
+
+void TImage::SetCenter(bool value)
+{
+    FCenter = value;
+    Invalidate();
+}
+
+void TImage::SetStretch(bool value)
+{
+    FStretch = value;
+    Invalidate();
+}
+
+void TImage::Paint(const TPaintTarget& target)
+{
+    SDL_Surface* picture = FPicture.Bitmap()->Surface();
+    if (picture == nullptr)
+        return;
+    SDL_Rect dst{target.originX, target.originY, picture->w, picture->h};
+    if (FStretch) {
+        dst.w = Width();
+        dst.h = Height();
+    } else if (FCenter) {
+        dst.x += (Width() - picture->w) / 2;
+        dst.y += (Height() - picture->h) / 2;
+    }
+    SDL_SetClipRect(target.surface, &target.clip);
+    if (FStretch && (dst.w != picture->w || dst.h != picture->h))
+        SDL_BlitScaled(picture, nullptr, target.surface, &dst);
+    else
+        SDL_BlitSurface(picture, nullptr, target.surface, &dst);
+}
+
+bool TImage::SetProperty(std::string_view name, const TValue& value, TLayoutContext& context)
+{
+    if (SetControlProperty(name, value))
+        return true;
+    if (name == "Picture.Data")
+        context.LoadPicture(value, *FPicture.Bitmap());
+    else if (name == "AutoSize")
+        SetAutoSize(value.AsBool());
+    else if (name == "Transparent")
+        SetTransparent(value.AsBool());
+    else if (name == "Center")
+        SetCenter(value.AsBool());
+    else if (name == "Stretch")
+        SetStretch(value.AsBool());
+    else if (name == "IncrementalDisplay")
+        SetIncrementalDisplay(value.AsBool());
+    else
+        return false;
+    return true;
+}
+
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner)
+{
+    Application->AddTimer(this);
+    Restart();
+}
+
+TTimer::~TTimer()
+{
+    Application->RemoveTimer(this);
+}
+
+void TTimer::Restart()
+{
+    FDueAt = SDL_GetTicks64() + FInterval;
+}
+
+void TTimer::SetEnabled(bool value)
+{
+    if (value == FEnabled)
+        return;
+    FEnabled = value;
+    if (FEnabled)
+        Restart();
+}
+
+void TTimer::SetInterval(unsigned milliseconds)
+{
+    if (milliseconds == FInterval)
+        return;
+    FInterval = milliseconds;
+    Restart();
+}
+
+void TTimer::Tick(Uint64 now)
+{
+    const Uint64 next = FDueAt + FInterval;
+    FDueAt = next > now ? next : now + FInterval;
+    if (OnTimer)
+        OnTimer(this);
+}
+
+bool TTimer::SetProperty(std::string_view name, const TValue& value, TLayoutContext& context)
+{
+    if (name == "Enabled")
+        SetEnabled(value.AsBool());
+    else if (name == "Interval")
+        SetInterval(static_cast<unsigned>(value.AsInt()));
+    else if (name == "OnTimer")
+        BindEvent(OnTimer, value, context, "OnTimer");
+    else
+        return false;
+    return true;
+}
+
+} // namespace vcl

@@ -1,0 +1,261 @@
+// TForm, a top-level window built from a stored layout, and TApplication with its message loop.
+#pragma once
+
+#include "Classes.h"
+#include "Controls.h"
+#include "Exception.h"
+#include "Graphics.h"
+#include "LayoutReader.h"
+
+#include <SDL.h>
+
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+enum TFormBorderStyle : std::uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TPosition : std::uint8_t {
+    poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
+    poMainFormCenter, poOwnerFormCenter
+};
+using TBorderIcons = unsigned;
+inline constexpr TBorderIcons biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8;
+using TModalResult = int;
+inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4,
+                              mrIgnore = 5, mrYes = 6, mrNo = 7, mrAll = 8;
+
+// The one frame model: a fixed dialog frame of 3 pixels a side under a 25-pixel caption.
+inline constexpr int kFrameSidePx = 3;
+inline constexpr int kFrameCaptionPx = 25;
+
+class TNativeWindow;
+class TTimer;
+
+class TForm : public TComponent, public TStreamable {
+public:
+    explicit TForm(TComponent* AOwner);
+    ~TForm() override;
+    const char* ClassName() const override { return "TForm"; }
+
+    // Reads the layout resource `resource` into this form (its properties, its components, the
+    // published members and handlers); the constructor of a designed form calls it first.
+    void InitInheritedComponent(const char* resource, const TPublished& published);
+
+    // Outer size, frame included; setting it sizes the client area by the frame model.
+    int Width() const { return FClientWidth + 2 * kFrameSidePx; }
+    int Height() const { return FClientHeight + 2 * kFrameSidePx + kFrameCaptionPx; }
+    void SetWidth(int value) { SetClientSize(value - 2 * kFrameSidePx, FClientHeight); }
+    void SetHeight(int value) { SetClientSize(FClientWidth, value - 2 * kFrameSidePx - kFrameCaptionPx); }
+    int ClientWidth() const { return FClientWidth; }
+    int ClientHeight() const { return FClientHeight; }
+    void SetClientWidth(int value) { SetClientSize(value, FClientHeight); }
+    void SetClientHeight(int value) { SetClientSize(FClientWidth, value); }
+    // The area the controls live in: the client area less BorderWidth on every side.
+    int InnerWidth() const { return FClientWidth - 2 * FBorderWidth; }
+    int InnerHeight() const { return FClientHeight - 2 * FBorderWidth; }
+    int Left() const { return FLeft; }
+    int Top() const { return FTop; }
+    void SetLeft(int value) { FLeft = value; }
+    void SetTop(int value) { FTop = value; }
+
+    const std::string& Caption() const { return FCaption; }
+    void SetCaption(std::string value);
+    TColor Color() const { return FColor; }
+    void SetColor(TColor value);
+    TFont* Font() { return &FFont; }
+    int BorderWidth() const { return FBorderWidth; }
+    void SetBorderWidth(int value);
+    TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle value) { FBorderStyle = value; }
+    TBorderIcons BorderIcons() const { return FBorderIcons; }
+    void SetBorderIcons(TBorderIcons value) { FBorderIcons = value; }
+    TPosition Position() const { return FPosition; }
+    void SetPosition(TPosition value) { FPosition = value; }
+    bool OldCreateOrder() const { return FOldCreateOrder; }
+    void SetOldCreateOrder(bool value) { FOldCreateOrder = value; }
+    bool DoubleBuffered() const { return FDoubleBuffered; }
+    // Every paint is composed off screen and shown at once; the flag is kept for the code that asks.
+    void SetDoubleBuffered(bool value) { FDoubleBuffered = value; }
+    int PixelsPerInch() const { return FPixelsPerInch; }
+    void SetPixelsPerInch(int value) { FPixelsPerInch = value; }
+    int TextHeight() const { return FTextHeight; }
+    void SetTextHeight(int value) { FTextHeight = value; }
+    TModalResult ModalResult() const { return FModalResult; }
+    void SetModalResult(TModalResult value) { FModalResult = value; }
+    // Visible before the end of construction only records the wish; afterwards it shows or hides.
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool value);
+
+    // Makes the window visible: creates the system window, runs OnShow, places and shows it.
+    void Show();
+    void Hide();
+    // Asks OnCloseQuery; when it lets the close go ahead the window hides, and closing the main
+    // window ends the application.
+    void Close();
+    // Shows the form and runs a nested message loop until ModalResult is set; other windows take no
+    // input meanwhile, but timers tick and every window paints.
+    TModalResult ShowModal();
+    // Marks the whole window for painting once no input is waiting.
+    void Invalidate();
+    // Composes the whole client area and shows it before returning; nothing while not on screen.
+    void Repaint();
+    // True while the window is on screen.
+    bool Showing() const;
+
+    // The control with the keyboard focus, or null.
+    TWinControl* ActiveControl() const { return FActiveControl; }
+    void SetActiveControl(TWinControl* control);
+    // The controls in painting order, lowest first.
+    const std::vector<TControl*>& Controls() const { return FControls; }
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnShow;
+    TCloseQueryEvent OnCloseQuery;
+
+    bool SetProperty(std::string_view name, const TValue& value, TLayoutContext& context) override;
+    void Loaded() override;
+
+    // Platform internals: called by the controls and the message loop.
+    void InsertControl(TControl* control);
+    void RemoveControl(TControl* control);
+    void ControlVisibilityChanged(TControl* control);
+    void AfterConstruction();
+    bool NeedsPaint() const { return FDirty && Showing(); }
+    void PaintNow();
+    Uint32 WindowID() const;
+    void HandleWindowEvent(const SDL_Event& event);
+    void HandleInput(const SDL_Event& event);
+    // The control that a press at this client point would reach, or null.
+    TControl* ControlAt(int clientX, int clientY) const;
+    TNativeWindow* NativeWindow() const { return FWindow.get(); }
+
+    // Sets the client area directly.
+    void SetClientSize(int width, int height);
+
+private:
+    void ComposeInto(SDL_Surface* surface);
+    void MoveFocus(bool forward);
+    void SetHover(TWinControl* control);
+    void PlaceOnDesktop();
+
+    std::unique_ptr<TNativeWindow> FWindow;
+    std::vector<TControl*> FControls;
+    TWinControl* FActiveControl = nullptr;
+    TWinControl* FHover = nullptr;
+    TWinControl* FCapture = nullptr;
+    std::string FCaption;
+    TFont FFont;
+    TColor FColor = clBtnFace;
+    int FLeft = 0, FTop = 0;
+    int FClientWidth = 320, FClientHeight = 240;
+    int FBorderWidth = 0;
+    TFormBorderStyle FBorderStyle = bsSizeable;
+    TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
+    TPosition FPosition = poDesigned;
+    bool FOldCreateOrder = false;
+    bool FDoubleBuffered = false;
+    int FPixelsPerInch = 96;
+    int FTextHeight = 13;
+    TModalResult FModalResult = mrNone;
+    bool FVisible = false;
+    bool FCreating = true;
+    bool FDirty = true;
+};
+
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+    const char* ClassName() const override { return "TApplication"; }
+
+    // Starts the video system and the font renderer; throws Exception when there is no display.
+    void Initialize();
+    // The application's name: captions of its message boxes.
+    const std::string& Title() const { return FTitle; }
+    void SetTitle(std::string value) { FTitle = std::move(value); }
+
+    // Makes a T owned by the application, storing it in `reference` before its constructor runs,
+    // then runs the create event and shows it when its layout says Visible; on failure the
+    // reference is null again and the exception goes on. The first form is the main form.
+    template <class T>
+    void CreateForm(T*& reference);
+
+    // Shows the main form if it is not yet, then handles messages until Terminate is taken.
+    void Run();
+    // Shows a modal error box with the message and the title as caption; also writes the message
+    // to standard error. Without a display only the latter.
+    void ShowException(const std::exception& e);
+    // Posts the quit request; the loop ends when it takes it, after what was posted before.
+    void Terminate();
+    bool Terminated() const { return FTerminated; }
+    TForm* MainForm() const { return FMainForm; }
+
+    // Waits for the next message or due timer and handles it (painting waiting windows first).
+    void HandleMessage();
+    // Handles everything already waiting, without blocking.
+    void ProcessMessages();
+    // Runs `handler`, showing an Exception that escapes it in the error box.
+    template <class F>
+    void Guard(F&& handler);
+
+    // Platform internals.
+    void AddForm(TForm* form);
+    void RemoveForm(TForm* form);
+    void AddTimer(TTimer* timer) { FTimers.push_back(timer); }
+    void RemoveTimer(TTimer* timer);
+    const std::vector<TForm*>& ModalForms() const { return FModalStack; }
+    void BeginModal(TForm* form) { FModalStack.push_back(form); }
+    void EndModal() { FModalStack.pop_back(); }
+    bool VideoReady() const { return FVideoReady; }
+
+private:
+    void AfterFormCreated(TForm* form);
+    void Dispatch(const SDL_Event& event);
+    TForm* FormOfWindow(Uint32 windowId) const;
+    bool InputWaiting() const;
+    int MsUntilNextTimer() const;
+    void FireDueTimers();
+
+    std::string FTitle;
+    TForm* FMainForm = nullptr;
+    std::vector<TForm*> FForms;
+    std::vector<TForm*> FModalStack;
+    std::vector<TTimer*> FTimers;
+    bool FTerminated = false;
+    bool FVideoReady = false;
+    Uint32 FQuitEvent = 0;
+};
+
+// The one application object, created before any code of the program runs.
+extern TApplication* const Application;
+
+template <class T>
+void TApplication::CreateForm(T*& reference)
+{
+    void* memory = ::operator new(sizeof(T));
+    reference = static_cast<T*>(memory);
+    T* form = nullptr;
+    try {
+        form = new (memory) T(this);
+    } catch (...) {
+        reference = nullptr;
+        ::operator delete(memory);
+        throw;
+    }
+    AfterFormCreated(form);
+}
+
+template <class F>
+void TApplication::Guard(F&& handler)
+{
+    try {
+        handler();
+    } catch (const Exception& e) {
+        ShowException(e);
+    }
+}
+
+} // namespace vcl

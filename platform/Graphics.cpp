@@ -1,0 +1,220 @@
+// Colours, fonts and bitmaps over SDL surfaces.
+#include "Graphics.h"
+#include "Exception.h"
+
+namespace vcl {
+
+TColor ColorToRGB(TColor color)
+{
+    switch (color) {
+    case clWindowText:
+    case clBtnText:
+        return 0x000000;
+    case clWindow:
+    case clBtnHighlight:
+        return 0xFFFFFF;
+    case clBtnFace:
+        return 0xC8D0D4; // RGB (212, 208, 200)
+    case clBtnShadow:
+        return 0x808080;
+    case cl3DDkShadow:
+        return 0x404040;
+    default:
+        return color & 0x00FFFFFF;
+    }
+}
+
+SDL_Color ToSdlColor(TColor color)
+{
+    const TColor c = ColorToRGB(color);
+    return SDL_Color{static_cast<Uint8>(c & 0xFF), static_cast<Uint8>((c >> 8) & 0xFF),
+                     static_cast<Uint8>((c >> 16) & 0xFF), 255};
+}
+
+std::uint32_t MapColor(const SDL_PixelFormat* format, TColor color)
+{
+    const SDL_Color c = ToSdlColor(color);
+    return SDL_MapRGB(format, c.r, c.g, c.b);
+}
+
+void TFont::SetName(std::string name)
+{
+    if (name != FName) {
+        FName = std::move(name);
+        Changed();
+    }
+}
+
+void TFont::SetHeight(int height)
+{
+    if (height != FHeight) {
+        FHeight = height;
+        Changed();
+    }
+}
+
+void TFont::SetColor(TColor color)
+{
+    if (color != FColor) {
+        FColor = color;
+        Changed();
+    }
+}
+
+void TFont::SetStyle(TFontStyles style)
+{
+    if (style != FStyle) {
+        FStyle = style;
+        Changed();
+    }
+}
+
+void TFont::SetCharset(std::uint8_t charset)
+{
+    if (charset != FCharset) {
+        FCharset = charset;
+        Changed();
+    }
+}
+
+void TFont::Assign(const TFont& other)
+{
+    FName = other.FName;
+    FHeight = other.FHeight;
+    FColor = other.FColor;
+    FStyle = other.FStyle;
+    FCharset = other.FCharset;
+    Changed();
+}
+
+void TFont::Changed()
+{
+    if (OnChange)
+        OnChange();
+}
+
+SurfacePtr CreateSurface(int width, int height)
+{
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, kPixelFormat));
+    CheckSdl(s != nullptr, "couldn't create a " + std::to_string(width) + " x " +
+                               std::to_string(height) + " bitmap");
+    return s;
+}
+
+void TBitmap::Replace(SurfacePtr surface)
+{
+    FSurface = std::move(surface);
+    SetTransparent(FTransparent);
+    if (OnChange)
+        OnChange();
+}
+
+void TBitmap::SetSize(int width, int height)
+{
+    Replace(CreateSurface(width, height));
+}
+
+void TBitmap::Assign(const TBitmap* source)
+{
+    if (source == nullptr || source->Empty()) {
+        Replace(nullptr);
+        return;
+    }
+    SurfacePtr copy = CreateSurface(source->Width(), source->Height());
+    SDL_Surface* from = source->Surface();
+    const SDL_bool keyed = SDL_HasColorKey(from);
+    Uint32 key = 0;
+    SDL_GetColorKey(from, &key);
+    SDL_SetColorKey(from, SDL_FALSE, 0); // copy the key pixels too
+    const int rc = SDL_BlitSurface(from, nullptr, copy.get(), nullptr);
+    if (keyed)
+        SDL_SetColorKey(from, SDL_TRUE, key);
+    CheckSdl(rc == 0, "couldn't copy a bitmap");
+    Replace(std::move(copy));
+}
+
+void TBitmap::LoadFromMemory(const void* data, std::size_t size, const std::string& what)
+{
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    SurfacePtr loaded(rw ? SDL_LoadBMP_RW(rw, 1) : nullptr);
+    if (!loaded)
+        throw Exception("couldn't read the bitmap " + what + ": " + SDL_GetError());
+    SurfacePtr converted(SDL_ConvertSurfaceFormat(loaded.get(), kPixelFormat, 0));
+    CheckSdl(converted != nullptr, "couldn't convert the bitmap " + what);
+    Replace(std::move(converted));
+}
+
+void TBitmap::LoadFromResourceName(HMODULE module, const std::string& name)
+{
+    HRSRC res = FindResourceA(module, name.c_str(), "BITMAP");
+    const void* data = LockResource(LoadResource(module, res));
+    if (data == nullptr)
+        throw Exception("bitmap resource " + name + " not found");
+    LoadFromMemory(data, SizeofResource(module, res), name);
+}
+
+void TBitmap::CopyRect(int x, int y, const TBitmap& source, const SDL_Rect& from)
+{
+    if (Empty() || source.Empty())
+        return;
+    SDL_Rect src = from;
+    SDL_Rect dst{x, y, from.w, from.h};
+    SDL_Surface* s = source.Surface();
+    const SDL_bool keyed = SDL_HasColorKey(s);
+    Uint32 key = 0;
+    SDL_GetColorKey(s, &key);
+    SDL_SetColorKey(s, SDL_FALSE, 0);
+    const int rc = SDL_BlitSurface(s, &src, FSurface.get(), &dst);
+    if (keyed)
+        SDL_SetColorKey(s, SDL_TRUE, key);
+    CheckSdl(rc == 0, "couldn't draw onto a bitmap");
+    SetTransparent(FTransparent);
+    if (OnChange)
+        OnChange();
+}
+
+TColor TBitmap::Pixel(int x, int y) const
+{
+    if (Empty() || x < 0 || y < 0 || x >= Width() || y >= Height())
+        return clBlack;
+    SDL_Surface* s = FSurface.get();
+    SDL_LockSurface(s);
+    const auto* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+    const Uint32 value = reinterpret_cast<const Uint32*>(row)[x];
+    SDL_UnlockSurface(s);
+    Uint8 r, g, b;
+    SDL_GetRGB(value, s->format, &r, &g, &b);
+    return static_cast<TColor>(r | (g << 8) | (b << 16));
+}
+
+void TBitmap::SetTransparent(bool transparent)
+{
+    FTransparent = transparent;
+    if (Empty())
+        return;
+    SDL_Surface* s = FSurface.get();
+    if (!transparent) {
+        SDL_SetColorKey(s, SDL_FALSE, 0);
+        SDL_SetSurfaceRLE(s, 0);
+        return;
+    }
+    SDL_SetColorKey(s, SDL_FALSE, 0);
+    SDL_SetSurfaceRLE(s, 0);
+    SDL_LockSurface(s);
+    const auto* bottom = static_cast<const Uint8*>(s->pixels) + (s->h - 1) * s->pitch;
+    const Uint32 key = reinterpret_cast<const Uint32*>(bottom)[0];
+    SDL_UnlockSurface(s);
+    // The key is exact: only pixels of the very same colour are skipped.
+    SDL_SetColorKey(s, SDL_TRUE, key);
+    SDL_SetSurfaceRLE(s, 1);
+}
+
+TPicture::TPicture()
+{
+    FBitmap.OnChange = [this] {
+        if (OnChange)
+            OnChange();
+    };
+}
+
+} // namespace vcl

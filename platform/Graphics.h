@@ -1,0 +1,122 @@
+// Colours, fonts, bitmaps and pictures.
+#pragma once
+
+#include "Classes.h"
+#include "Resources.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vcl {
+
+// 0x00BBGGRR, or a system colour with the top bit set.
+using TColor = std::uint32_t;
+inline constexpr TColor clBlack = 0x000000, clGreen = 0x008000, clOlive = 0x008080, clRed = 0x0000FF,
+                        clYellow = 0x00FFFF, clWhite = 0xFFFFFF, clGray = 0x808080,
+                        clSilver = 0xC0C0C0, clNavy = 0x800000;
+inline constexpr TColor clWindowText = 0x80000008, clBtnFace = 0x8000000F, clBtnShadow = 0x80000010,
+                        clBtnText = 0x80000012, clBtnHighlight = 0x80000014, cl3DDkShadow = 0x80000015,
+                        clWindow = 0x80000005;
+
+// Resolves a system colour to its RGB value; plain colours pass through.
+TColor ColorToRGB(TColor color);
+// The colour as an SDL_Color (opaque).
+SDL_Color ToSdlColor(TColor color);
+// The colour as a pixel value of the given format.
+std::uint32_t MapColor(const SDL_PixelFormat* format, TColor color);
+
+using TFontStyles = unsigned;
+inline constexpr TFontStyles fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8;
+inline constexpr std::uint8_t DEFAULT_CHARSET = 1, RUSSIAN_CHARSET = 204;
+
+// A font request: family, height in pixels (negative: character height), colour and style.
+class TFont {
+public:
+    const std::string& Name() const { return FName; }
+    void SetName(std::string name);
+    int Height() const { return FHeight; }
+    void SetHeight(int height);
+    TColor Color() const { return FColor; }
+    void SetColor(TColor color);
+    TFontStyles Style() const { return FStyle; }
+    void SetStyle(TFontStyles style);
+    std::uint8_t Charset() const { return FCharset; }
+    void SetCharset(std::uint8_t charset);
+    // Copies every attribute and reports one change.
+    void Assign(const TFont& other);
+    // Called after every change; a label uses it to redraw.
+    std::function<void()> OnChange;
+
+private:
+    void Changed();
+    std::string FName = "MS Sans Serif";
+    int FHeight = -11;
+    TColor FColor = clWindowText;
+    TFontStyles FStyle = 0;
+    std::uint8_t FCharset = DEFAULT_CHARSET;
+};
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// The pixel format every bitmap is kept in: the one X11 windows use, so blits are plain copies.
+inline constexpr Uint32 kPixelFormat = SDL_PIXELFORMAT_RGB888;
+
+// Creates a surface of the bitmap format; throws EOutOfResources when it cannot.
+SurfacePtr CreateSurface(int width, int height);
+
+// A true-colour picture in memory.
+class TBitmap : public TObject {
+public:
+    const char* ClassName() const override { return "TBitmap"; }
+    int Width() const { return FSurface ? FSurface->w : 0; }
+    int Height() const { return FSurface ? FSurface->h : 0; }
+    bool Empty() const { return !FSurface; }
+    // Gives the bitmap a new size, black throughout; throws EOutOfResources when memory fails.
+    void SetSize(int width, int height);
+    // Becomes a copy of `source` (pixels and size); throws EOutOfResources when memory fails.
+    void Assign(const TBitmap* source);
+    // Reads a BMP file image; throws Exception naming `what` when it is not a readable bitmap.
+    void LoadFromMemory(const void* data, std::size_t size, const std::string& what);
+    // Reads the BITMAP resource of that name; throws Exception when it is missing or unreadable.
+    void LoadFromResourceName(HMODULE module, const std::string& name);
+    // Copies the rectangle `from` of `source` to (x, y), pixels unchanged.
+    void CopyRect(int x, int y, const TBitmap& source, const SDL_Rect& from);
+    // The colour of one pixel, as TColor.
+    TColor Pixel(int x, int y) const;
+    // Draws with the bottom-left pixel's colour as key (true) or opaque (false).
+    void SetTransparent(bool transparent);
+    bool Transparent() const { return FTransparent; }
+    // The surface for the platform's painters; null while empty.
+    SDL_Surface* Surface() const { return FSurface.get(); }
+    // Called after the pixels or the size changed.
+    std::function<void()> OnChange;
+
+private:
+    void Replace(SurfacePtr surface);
+    SurfacePtr FSurface;
+    bool FTransparent = false;
+};
+
+// The picture of an image control: one bitmap, whose changes it passes on.
+class TPicture : public TObject {
+public:
+    TPicture();
+    const char* ClassName() const override { return "TPicture"; }
+    TBitmap* Bitmap() { return &FBitmap; }
+    const TBitmap* Bitmap() const { return &FBitmap; }
+    int Width() const { return FBitmap.Width(); }
+    int Height() const { return FBitmap.Height(); }
+    std::function<void()> OnChange;
+
+private:
+    TBitmap FBitmap;
+};
+
+} // namespace vcl

@@ -1,0 +1,183 @@
+// TLabel: layout of its text in its box, and painting from a cache of the drawn text.
+#include "StdCtrls.h"
+#include "Forms.h"
+#include "Text.h"
+
+#include <algorithm>
+
+namespace vcl {
+
+TLabel::TLabel(TComponent* AOwner) : TControl(AOwner)
+{
+    SetBounds(0, 0, 65, 17);
+    FFont.OnChange = [this] { Changed(); };
+}
+
+void TLabel::SetCaption(std::string value)
+{
+    if (value != FCaption) {
+        FCaption = std::move(value);
+        Changed();
+    }
+}
+
+void TLabel::SetAlignment(TAlignment value)
+{
+    FAlignment = value;
+    Changed();
+}
+
+void TLabel::SetLayout(TTextLayout value)
+{
+    FLayout = value;
+    Invalidate();
+}
+
+void TLabel::SetAutoSize(bool value)
+{
+    FAutoSize = value;
+    Changed();
+}
+
+void TLabel::SetWordWrap(bool value)
+{
+    FWordWrap = value;
+    Changed();
+}
+
+void TLabel::SetTransparent(bool value)
+{
+    FTransparent = value;
+    Invalidate();
+}
+
+void TLabel::SetColor(TColor value)
+{
+    FColor = value;
+    Invalidate();
+}
+
+void TLabel::Changed()
+{
+    FRendered.reset();
+    AdjustBounds();
+    Invalidate();
+}
+
+void TLabel::Loaded()
+{
+    FLoading = false;
+    if (FParentFont && Parent() != nullptr)
+        FFont.Assign(*Parent()->Font());
+    Changed();
+}
+
+TTF_Font* TLabel::Face()
+{
+    return text::FaceFor(FFont, FCaption);
+}
+
+std::vector<std::string> TLabel::Lines()
+{
+    if (FCaption.empty())
+        return {};
+    TTF_Font* face = Face();
+    if (FWordWrap)
+        return text::WrapLines(face, FCaption, Width());
+    return text::WrapLines(face, FCaption, 1 << 30);
+}
+
+void TLabel::AdjustBounds()
+{
+    if (FLoading || !FAutoSize)
+        return;
+    if (FCaption.empty()) {
+        SetBounds(Left(), Top(), FWordWrap ? Width() : 0, 0);
+        return;
+    }
+    TTF_Font* face = Face();
+    const std::vector<std::string> lines = Lines();
+    int widest = 0;
+    for (const std::string& line : lines)
+        widest = std::max(widest, text::TextWidth(face, line));
+    const int height = static_cast<int>(lines.size()) * text::LineHeight(face);
+    const int width = FWordWrap ? Width() : widest;
+    // A right-aligned label keeps its right edge as it grows.
+    const int left = FAlignment == taRightJustify ? Left() + Width() - width : Left();
+    SetBounds(left, Top(), width, height);
+}
+
+void TLabel::Paint(const TPaintTarget& target)
+{
+    SDL_SetClipRect(target.surface, &target.clip);
+    if (!FTransparent) {
+        SDL_Rect box{target.originX, target.originY, Width(), Height()};
+        SDL_FillRect(target.surface, &box, MapColor(target.surface->format, FColor));
+    }
+    if (FCaption.empty())
+        return;
+    if (!FRendered || FRenderedWidth != Width()) {
+        TTF_Font* face = Face();
+        const std::vector<std::string> lines = Lines();
+        const int lineHeight = text::LineHeight(face);
+        FRendered.reset(SDL_CreateRGBSurfaceWithFormat(0, std::max(Width(), 1),
+                                                       std::max(lineHeight * static_cast<int>(lines.size()), 1),
+                                                       32, SDL_PIXELFORMAT_ARGB8888));
+        CheckSdl(FRendered != nullptr, "couldn't draw the label " + Name());
+        SDL_FillRect(FRendered.get(), nullptr, 0);
+        int y = 0;
+        for (const std::string& line : lines) {
+            SurfacePtr drawn = text::RenderLine(face, line, FFont.Color());
+            if (drawn) {
+                const int w = drawn->w;
+                const int x = FAlignment == taCenter ? (Width() - w) / 2
+                              : FAlignment == taRightJustify ? Width() - w : 0;
+                SDL_Rect at{x, y, w, drawn->h};
+                SDL_SetSurfaceBlendMode(drawn.get(), SDL_BLENDMODE_NONE);
+                SDL_BlitSurface(drawn.get(), nullptr, FRendered.get(), &at);
+            }
+            y += lineHeight;
+        }
+        SDL_SetSurfaceBlendMode(FRendered.get(), SDL_BLENDMODE_BLEND);
+        FRenderedWidth = Width();
+    }
+    const int block = FRendered->h;
+    int y = target.originY;
+    if (FLayout == tlCenter)
+        y += (Height() - block) / 2;
+    else if (FLayout == tlBottom)
+        y += Height() - block;
+    SDL_Rect at{target.originX, y, FRendered->w, FRendered->h};
+    SDL_BlitSurface(FRendered.get(), nullptr, target.surface, &at);
+}
+
+bool TLabel::SetProperty(std::string_view name, const TValue& value, TLayoutContext&)
+{
+    if (SetControlProperty(name, value))
+        return true;
+    if (name == "Caption")
+        SetCaption(value.AsString());
+    else if (name == "Alignment")
+        SetAlignment(IdentValue<TAlignment>(value, {{"taLeftJustify", taLeftJustify},
+                                                    {"taRightJustify", taRightJustify},
+                                                    {"taCenter", taCenter}}));
+    else if (name == "Layout")
+        SetLayout(IdentValue<TTextLayout>(value, {{"tlTop", tlTop}, {"tlCenter", tlCenter}, {"tlBottom", tlBottom}}));
+    else if (name == "AutoSize")
+        SetAutoSize(value.AsBool());
+    else if (name == "WordWrap")
+        SetWordWrap(value.AsBool());
+    else if (name == "Transparent")
+        SetTransparent(value.AsBool());
+    else if (name == "ParentFont")
+        SetParentFont(value.AsBool());
+    else if (name == "Color")
+        SetColor(ColorValue(value));
+    else if (name.starts_with("Font."))
+        return SetFontProperty(FFont, name.substr(5), value);
+    else
+        return false;
+    return true;
+}
+
+} // namespace vcl

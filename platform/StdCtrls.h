@@ -1,0 +1,67 @@
+// TLabel: a text control that can size itself to its text, wrap it and align it in its box.
+#pragma once
+
+#include "Controls.h"
+#include "Graphics.h"
+#include "LayoutReader.h"
+
+#include <SDL_ttf.h>
+
+namespace vcl {
+
+enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
+enum TTextLayout : std::uint8_t { tlTop, tlCenter, tlBottom };
+
+class TLabel : public TControl, public TStreamable {
+public:
+    static constexpr const char* kClassName = "TLabel";
+    explicit TLabel(TComponent* AOwner);
+    const char* ClassName() const override { return kClassName; }
+
+    const std::string& Caption() const { return FCaption; }
+    void SetCaption(std::string value);
+    // Changing the font redraws the label in it.
+    TFont* Font() { return &FFont; }
+    TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment value);
+    TTextLayout Layout() const { return FLayout; }
+    void SetLayout(TTextLayout value);
+    // AutoSize fits the box to the text; with WordWrap the width stays and the height grows.
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool value);
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool value);
+    // Transparent draws the text only; otherwise the box is filled with Color first.
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool value);
+    TColor Color() const { return FColor; }
+    void SetColor(TColor value);
+    bool ParentFont() const { return FParentFont; }
+    void SetParentFont(bool value) { FParentFont = value; }
+    // The lines as laid out for the current box.
+    std::vector<std::string> Lines();
+
+    void Paint(const TPaintTarget& target) override;
+    bool SetProperty(std::string_view name, const TValue& value, TLayoutContext& context) override;
+    void Loading() override { FLoading = true; }
+    void Loaded() override;
+
+private:
+    void Changed();
+    void AdjustBounds();
+    TTF_Font* Face();
+    std::string FCaption;
+    TFont FFont;
+    TAlignment FAlignment = taLeftJustify;
+    TTextLayout FLayout = tlTop;
+    bool FAutoSize = true;
+    bool FWordWrap = false;
+    bool FTransparent = false;
+    bool FParentFont = true;
+    bool FLoading = false;
+    TColor FColor = clBtnFace;
+    SurfacePtr FRendered; // the laid-out text, kept until caption, font or box change
+    int FRenderedWidth = -1;
+};
+
+} // namespace vcl

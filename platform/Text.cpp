@@ -1,0 +1,252 @@
+// Font lookup through fontconfig with a character-coverage check, and line layout over SDL_ttf.
+#include "Text.h"
+#include "Exception.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <map>
+#include <memory>
+#include <tuple>
+
+namespace vcl::text {
+namespace {
+
+// The Windows families the layouts ask for, mapped to metric-compatible or close free faces.
+constexpr const char* kAliases = R"(<?xml version="1.0"?>
+<fontconfig>
+  <alias binding="same"><family>MS Sans Serif</family>
+    <prefer><family>Liberation Sans</family><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="same"><family>Microsoft Sans Serif</family>
+    <prefer><family>Liberation Sans</family><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="same"><family>Arial</family>
+    <prefer><family>Liberation Sans</family><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="same"><family>Comic Sans MS</family>
+    <prefer><family>Comfortaa</family><family>DejaVu Sans</family></prefer></alias>
+</fontconfig>
+)";
+
+struct FaceKey {
+    std::string file;
+    int index;
+    int pixels;
+    bool syntheticBold;
+    auto operator<=>(const FaceKey&) const = default;
+};
+
+struct FaceCloser {
+    void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
+};
+
+struct Cache {
+    bool fontconfigReady = false;
+    std::map<FaceKey, std::unique_ptr<TTF_Font, FaceCloser>> faces;
+    // (family, height, style, text) -> face, so that a label's second paint costs no lookup.
+    std::map<std::tuple<std::string, int, unsigned, std::string>, TTF_Font*> requests;
+};
+
+// Lives to the end of the process: the application object releases the faces while it shuts down.
+Cache& TheCache()
+{
+    static Cache* cache = new Cache;
+    return *cache;
+}
+
+void PrepareFontconfig(Cache& cache)
+{
+    if (cache.fontconfigReady)
+        return;
+    if (!FcInit())
+        throw Exception("couldn't start fontconfig");
+    FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(kAliases),
+                                   FcFalse);
+    cache.fontconfigReady = true;
+}
+
+struct CharSetDeleter {
+    void operator()(FcCharSet* c) const { FcCharSetDestroy(c); }
+};
+struct PatternDeleter {
+    void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+struct FontSetDeleter {
+    void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+};
+
+std::unique_ptr<FcCharSet, CharSetDeleter> CharsetOf(std::string_view utf8)
+{
+    std::unique_ptr<FcCharSet, CharSetDeleter> cs(FcCharSetCreate());
+    const auto* p = reinterpret_cast<const FcChar8*>(utf8.data());
+    int left = static_cast<int>(utf8.size());
+    while (left > 0) {
+        FcChar32 ch = 0;
+        const int n = FcUtf8ToUcs4(p, &ch, left);
+        if (n <= 0)
+            break;
+        if (ch >= 0x20)
+            FcCharSetAddChar(cs.get(), ch);
+        p += n;
+        left -= n;
+    }
+    return cs;
+}
+
+TTF_Font* OpenFace(Cache& cache, const FaceKey& key)
+{
+    auto it = cache.faces.find(key);
+    if (it != cache.faces.end())
+        return it->second.get();
+    TTF_Font* face = TTF_OpenFontIndex(key.file.c_str(), key.pixels, key.index);
+    if (face == nullptr)
+        return nullptr;
+    if (key.syntheticBold)
+        TTF_SetFontStyle(face, TTF_STYLE_BOLD);
+    TTF_SetFontHinting(face, TTF_HINTING_LIGHT);
+    cache.faces.emplace(key, face);
+    return face;
+}
+
+} // namespace
+
+TTF_Font* FaceFor(const TFont& font, std::string_view utf8)
+{
+    Cache& cache = TheCache();
+    auto request = std::make_tuple(font.Name(), font.Height(), font.Style(), std::string(utf8));
+    if (auto it = cache.requests.find(request); it != cache.requests.end())
+        return it->second;
+
+    PrepareFontconfig(cache);
+    if (!TTF_WasInit() && TTF_Init() != 0)
+        throw Exception(std::string("couldn't start the font renderer: ") + TTF_GetError());
+
+    const bool bold = (font.Style() & fsBold) != 0;
+    const int pixels = font.Height() < 0 ? -font.Height() : (font.Height() > 0 ? font.Height() : 13);
+    auto wanted = CharsetOf(utf8);
+
+    std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(font.Name().c_str()));
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern.get(), FC_SLANT, (font.Style() & fsItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FcPatternAddCharSet(pattern.get(), FC_CHARSET, wanted.get());
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+
+    FcResult result = FcResultNoMatch;
+    std::unique_ptr<FcFontSet, FontSetDeleter> sorted(
+        FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
+
+    // The first face that covers the whole text wins; failing that, the one that misses least.
+    TTF_Font* best = nullptr;
+    FcChar32 bestMissing = ~FcChar32{0};
+    for (int i = 0; sorted && i < sorted->nfont && bestMissing != 0; ++i) {
+        FcPattern* candidate = sorted->fonts[i];
+        FcChar8* file = nullptr;
+        FcCharSet* covers = nullptr;
+        FcBool scalable = FcFalse;
+        if (FcPatternGetString(candidate, FC_FILE, 0, &file) != FcResultMatch ||
+            FcPatternGetCharSet(candidate, FC_CHARSET, 0, &covers) != FcResultMatch ||
+            (FcPatternGetBool(candidate, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable))
+            continue;
+        const FcChar32 missing = FcCharSetSubtractCount(wanted.get(), covers);
+        if (missing >= bestMissing)
+            continue;
+        int index = 0, weight = FC_WEIGHT_REGULAR;
+        FcPatternGetInteger(candidate, FC_INDEX, 0, &index);
+        FcPatternGetInteger(candidate, FC_WEIGHT, 0, &weight);
+        const FaceKey key{reinterpret_cast<const char*>(file), index, pixels,
+                          bold && weight < FC_WEIGHT_DEMIBOLD};
+        if (TTF_Font* face = OpenFace(cache, key)) {
+            best = face;
+            bestMissing = missing;
+        }
+    }
+    if (best == nullptr)
+        throw Exception("no usable font for \"" + font.Name() + "\" is installed");
+    cache.requests.emplace(std::move(request), best);
+    return best;
+}
+
+int TextWidth(TTF_Font* face, std::string_view utf8)
+{
+    if (utf8.empty())
+        return 0;
+    int w = 0, h = 0;
+    TTF_SizeUTF8(face, std::string(utf8).c_str(), &w, &h);
+    return w;
+}
+
+int LineHeight(TTF_Font* face)
+{
+    return TTF_FontAscent(face) - TTF_FontDescent(face);
+}
+
+std::vector<std::string> WrapLines(TTF_Font* face, std::string_view utf8, int width)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= utf8.size()) {
+        std::size_t end = utf8.find('\n', start);
+        if (end == std::string_view::npos)
+            end = utf8.size();
+        std::string_view paragraph = utf8.substr(start, end - start);
+        if (!paragraph.empty() && paragraph.back() == '\r')
+            paragraph.remove_suffix(1);
+
+        std::string line;
+        std::size_t pos = 0;
+        while (pos < paragraph.size()) {
+            std::size_t blank = paragraph.find(' ', pos);
+            if (blank == std::string_view::npos)
+                blank = paragraph.size();
+            const std::string_view word = paragraph.substr(pos, blank - pos);
+            std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
+            if (!line.empty() && TextWidth(face, candidate) > width) {
+                lines.push_back(line);
+                line = std::string(word);
+            } else {
+                line = std::move(candidate);
+            }
+            pos = blank + 1;
+        }
+        lines.push_back(line);
+        if (end == utf8.size())
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+SurfacePtr RenderLine(TTF_Font* face, std::string_view utf8, TColor color)
+{
+    if (utf8.empty())
+        return nullptr;
+    SurfacePtr s(TTF_RenderUTF8_Blended(face, std::string(utf8).c_str(), ToSdlColor(color)));
+    CheckSdl(s != nullptr, "couldn't draw text");
+    return s;
+}
+
+std::string StripAccelerator(std::string_view caption, int* markedOffset)
+{
+    std::string out;
+    int marked = -1;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size()) {
+            ++i;
+            if (caption[i] != '&' && marked < 0)
+                marked = static_cast<int>(out.size());
+        }
+        out += caption[i];
+    }
+    if (markedOffset != nullptr)
+        *markedOffset = marked;
+    return out;
+}
+
+void ReleaseFaces()
+{
+    Cache& cache = TheCache();
+    cache.requests.clear();
+    cache.faces.clear();
+}
+
+} // namespace vcl::text
