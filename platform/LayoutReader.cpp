@@ -263,10 +263,10 @@ public:
         FLex.Take();
         if (FLex.Peek().kind != Token::End)
             Fail(FLex.Peek().line, "text after the end of " + name);
+        // A missing member has no line of its own: name the object that should hold it.
         for (const TPublished::Field& field : FPublished.fields)
             if (FBound.count(field.name) == 0)
-                Fail(FLex.Peek().line, std::string("the layout has no component ") + field.name + " for " +
-                                           FForm.ClassName());
+                Fail(line, std::string("the layout has no component ") + field.name + " for " + FForm.ClassName());
         for (TComponent* c : FForm.Components())
             if (auto* s = dynamic_cast<TStreamable*>(c))
                 s->Loaded();
