@@ -1,0 +1,34 @@
+/* LD_PRELOAD shim for measuring only: reports when a program first presents its window surface. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+typedef struct SDL_Window SDL_Window;
+typedef int (*UpdateFn)(SDL_Window*);
+
+/* The descriptor named by VUSK_BENCH_PRESENT_FD receives the CLOCK_MONOTONIC time in nanoseconds,
+ * 8 bytes, once SDL_UpdateWindowSurface has returned for the first time: the frame is then on the
+ * X server, since SDL syncs with the server after putting the image. */
+int SDL_UpdateWindowSurface(SDL_Window* window)
+{
+    static UpdateFn real = NULL;
+    static int reported = 0;
+    if (real == NULL)
+        *(void**)&real = dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface"); /* ISO C has no cast for it */
+    const int rc = real(window);
+    if (!reported) {
+        reported = 1;
+        const char* fd = getenv("VUSK_BENCH_PRESENT_FD");
+        if (fd != NULL) {
+            struct timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const int64_t ns = (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
+            const ssize_t written = write(atoi(fd), &ns, sizeof ns);
+            (void)written; /* a bench that has gone away wants nothing more */
+        }
+    }
+    return rc;
+}

@@ -1,0 +1,127 @@
+"""Reads the benchmark results that bench/run left in a folder and prints the one table."""
+import json
+import os
+import sys
+
+
+def load(folder, name):
+    with open(os.path.join(folder, name), encoding="utf-8") as f:
+        return json.load(f)["benchmarks"]
+
+
+def find(results, name, aggregate=None):
+    """The entry of a benchmark: its median when it ran repeated, else its one run."""
+    for entry in results:
+        base = entry.get("run_name", entry["name"])
+        if base.split("/")[0] != name:
+            continue
+        if entry.get("error_occurred"):
+            raise SystemExit(f"{name} failed: {entry.get('error_message')}")
+        if aggregate is None and entry.get("run_type") == "iteration":
+            return entry
+        if aggregate is not None and entry.get("aggregate_name") == aggregate:
+            return entry
+    raise KeyError(f"no result for {name}")
+
+
+def us(entry, field):
+    """A time field of an entry, in microseconds."""
+    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[entry["time_unit"]]
+    return entry[field] * scale
+
+
+def main():
+    folder = sys.argv[1]
+    offscreen = load(folder, "compose_offscreen.json")
+    x11 = load(folder, "compose_x11.json")
+    move = load(folder, "move_x11.json")
+    sound = load(folder, "sound.json")
+    process = load(folder, "process.json")
+    start = find(process, "BM_StartUp")
+    exits = find(process, "BM_Exit")
+    game = find(process, "BM_WholeGame")
+    ticker = find(process, "BM_ReferenceTicker")
+    river = find(process, "BM_ReferenceRiver")
+
+    def size_kib(name):
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            return int(f.read()) / 1024
+
+    memcpy = us(find(offscreen, "BM_MemcpyFrame", "median"), "cpu_time")
+    rows = [
+        # figure, unit, vusk, reference name, reference, kind of target, target
+        ("Compose, whole window, all visible", "us",
+         us(find(offscreen, "BM_VuskRepaint", "median"), "cpu_time"),
+         "memcpy of a frame", memcpy, "ratio", 1.5),
+        ("  direct-SDL compose (info)", "us",
+         us(find(offscreen, "BM_ReferenceRepaint", "median"), "cpu_time"),
+         "memcpy of a frame", memcpy, "info", None),
+        ("  direct SDL, layers below sheep kept (info)", "us",
+         us(find(offscreen, "BM_ReferenceRepaintOverBackground", "median"), "cpu_time"),
+         "memcpy of a frame", memcpy, "info", None),
+        ("Repaint = compose + present", "us",
+         us(find(x11, "BM_VuskRepaint", "median"), "real_time"),
+         "direct-SDL repaint", us(find(x11, "BM_ReferenceRepaint", "median"), "real_time"), "ratio", 1.2),
+        ("  present alone (info)", "us", us(find(x11, "BM_PresentOnly", "median"), "real_time"),
+         "", None, "info", None),
+        ("Move: CellMouseDown, no bleat", "ms", us(find(move, "BM_VuskMove", "median"), "real_time") / 1000,
+         "", None, "below", 2.0),
+        ("Start-up, exec to first frame", "ms", start["vusk_ms"],
+         "SDL2+ttf+mixer", start["ref_full_ms"], "ratio", 1.5),
+        ("  bare SDL2 window (info)", "ms", start["ref_window_ms"], "", None, "info", None),
+        ("Exit, click to end of process", "ms", exits["vusk_ms"],
+         "SDL2+ttf+mixer, tidy", exits["ref_full_ms"], "max", 50.0),
+        ("  exit after a whole game (info)", "ms", game["exit_ms"], "", None, "info", None),
+        ("Idle CPU 10 s, main thread", "ms", game["idle_main_ms"], "", None, "max", 5.0),
+        ("Idle CPU 10 s, whole process (river)", "ms", game["idle_process_ms"],
+         "mixer looping a sound", river["process_ms"], "max", 5.0),
+        ("Scatter CPU 10 s, main thread", "ms", game["scatter_main_ms"],
+         "10 Hz direct-SDL loop", ticker["cpu_ms"], "ratio", 1.5),
+        ("  scatter, whole process (info)", "ms", game["scatter_process_ms"],
+         "10 Hz direct-SDL loop", ticker["cpu_ms"], "info", None),
+        ("Peak memory (max RSS), whole game", "MiB", game["peak_rss_mb"],
+         "SDL2+ttf+mixer", start["ref_full_rss_mb"], "ratio", 1.3),
+        ("  at the first frame (info)", "MiB", start["vusk_first_frame_rss_mb"],
+         "bare SDL2 window", start["ref_window_rss_mb"], "info", None),
+        ("Bleat call to first mix, first", "ms", us(find(sound, "BM_BleatFirst"), "real_time") / 1000,
+         "", None, "max", 15.0),
+        ("Bleat call to first mix, again", "ms", us(find(sound, "BM_BleatAgain"), "real_time") / 1000,
+         "", None, "max", 15.0),
+        ("Stripped executable", "KiB", size_kib("vusk.size"),
+         "SDL2+ttf+mixer", size_kib("reference_full.size"), "info", None),
+    ]
+
+    header = ("Figure", "Unit", "Vusk", "Reference", "Ref.", "Ratio", "Target", "Result")
+    lines = []
+    failures = 0
+    for figure, unit, value, ref_name, ref, kind, target in rows:
+        ratio = value / ref if ref else None
+        if kind == "ratio":
+            ok = ratio <= target
+            target_text = f"<= {target:g} x"
+        elif kind == "max":
+            ok = value <= target
+            target_text = f"<= {target:g} {unit}"
+        elif kind == "below":
+            ok = value < target
+            target_text = f"< {target:g} {unit}"
+        else:
+            ok = None
+            target_text = "reported"
+        failures += ok is False
+        lines.append((figure, unit, f"{value:.3g}" if value < 100 else f"{value:.0f}", ref_name,
+                      "" if ref is None else (f"{ref:.3g}" if ref < 100 else f"{ref:.0f}"),
+                      "" if ratio is None else f"{ratio:.2f}", target_text,
+                      "" if ok is None else ("pass" if ok else "FAIL")))
+    widths = [max(len(str(row[i])) for row in [header] + lines) for i in range(len(header))]
+    def show(row):
+        return " | ".join(str(cell).ljust(width) for cell, width in zip(row, widths)).rstrip()
+    print(show(header))
+    print("-+-".join("-" * w for w in widths))
+    for line in lines:
+        print(show(line))
+    print(f"\n{failures} figure(s) miss their target. Raw results: {folder}")
+
+
+if __name__ == "__main__":
+    main()
