@@ -1,0 +1,19 @@
+// The sound calls the game makes, each with the board on screen at the moment it was made.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace game_test {
+
+struct SoundCall {
+    std::string what;  // "MEE", "BEE" (a bleat), "river" (the loop) or "stop"
+    std::string board; // ShownBoard() when the call was made; empty for the river and the stop
+};
+
+// Every PlaySoundA call since the last ClearSounds(), in order.
+const std::vector<SoundCall>& Sounds();
+void ClearSounds();
+
+} // namespace game_test
