@@ -20,6 +20,15 @@ TMouseButton ButtonOf(Uint8 sdlButton)
     return sdlButton == SDL_BUTTON_RIGHT ? mbRight : sdlButton == SDL_BUTTON_MIDDLE ? mbMiddle : mbLeft;
 }
 
+// The message for a display that cannot be opened, naming the one that was tried.
+std::string DisplayFailure(const std::string& reason)
+{
+    const char* display = SDL_getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        return "couldn't open a display: DISPLAY is not set (" + reason + ")";
+    return std::string("couldn't open the display ") + display + ": " + reason;
+}
+
 TShiftState ShiftOf(Uint8 sdlButton, Uint8 clicks)
 {
     const SDL_Keymod mods = SDL_GetModState();
@@ -505,8 +514,17 @@ void TApplication::Initialize()
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // A press that also focuses the window is a press like any other.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Whether a driver was asked for by name (SDL reads the hint from the environment as well).
+    const bool driverChosen = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        throw Exception(std::string("couldn't open the display: ") + SDL_GetError());
+        throw Exception(DisplayFailure(SDL_GetError()));
+    // When no display answers, SDL falls back to a driver that shows nothing, and the game would run
+    // unseen for ever: those drivers are for whoever names them (the tests).
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if (!driverChosen && (driver == "offscreen" || driver == "dummy")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw Exception(DisplayFailure("no X11 or Wayland display answered"));
+    }
     TNativeWindow::IgnoreStaleWindowErrors();
     FVideoReady = true;
     FQuitEvent = SDL_RegisterEvents(1);
