@@ -1,183 +1,253 @@
-// PlaySoundA over SDL2_mixer: one channel, decoded sounds cached by their data, blocking one-shots.
+// PlaySoundA over SDL2_mixer: one voice, resources decoded once, blocking one-shots that cannot hang.
 #include "MMSystem.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <memory>
-#include <numbers>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <numbers>
 #include <vector>
 
 namespace vcl {
 namespace {
 
 constexpr int kRateHz = 44100;
-// Small enough that a bleat starts within a few milliseconds of its call.
+// 5.8 ms at 44.1 kHz: a bleat reaches the device within about two of these after its call.
 constexpr int kBufferFrames = 256;
 constexpr int kVoice = 0;
-constexpr Uint32 kWaitMarginMs = 500;
+// A one-shot waits this much beyond its length before it gives up on a stalled device.
+constexpr Uint32 kStallMarginMs = 500;
+// A purge waits at most this long for the device to take the silence.
+constexpr Uint32 kPurgeWaitMs = 100;
+// RIFF images larger than this are not sounds of ours.
+constexpr Uint32 kMaxRiffBytes = 1u << 30;
 
 struct ChunkDeleter {
     void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
 };
+using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
+
+Uint32 ReadU32(const unsigned char* b)
+{
+    return b[0] | b[1] << 8 | b[2] << 16 | static_cast<Uint32>(b[3]) << 24;
+}
+
+// The bytes of the layer's default sound: a soft two-tone chime of 180 ms, mono 16-bit.
+std::vector<unsigned char> MakeDefaultWave()
+{
+    constexpr int kFrames = kRateHz * 18 / 100;
+    std::vector<unsigned char> w;
+    auto put32 = [&w](Uint32 v) {
+        for (int i = 0; i < 4; ++i)
+            w.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    auto put16 = [&w](Uint16 v) {
+        w.push_back(static_cast<unsigned char>(v));
+        w.push_back(static_cast<unsigned char>(v >> 8));
+    };
+    auto tag = [&w](const char* t) {
+        for (int i = 0; i < 4; ++i)
+            w.push_back(static_cast<unsigned char>(t[i]));
+    };
+    tag("RIFF"), put32(36 + kFrames * 2), tag("WAVE");
+    tag("fmt "), put32(16), put16(1), put16(1), put32(kRateHz), put32(kRateHz * 2), put16(2), put16(16);
+    tag("data"), put32(kFrames * 2);
+    for (int i = 0; i < kFrames; ++i) {
+        const double t = static_cast<double>(i) / kRateHz;
+        const double v = 0.3 * std::exp(-t * 18.0) *
+                         (std::sin(2 * std::numbers::pi * 880 * t) + 0.4 * std::sin(2 * std::numbers::pi * 1320 * t));
+        put16(static_cast<Uint16>(static_cast<Sint16>(v * 32767)));
+    }
+    return w;
+}
+
+// The resource whose data starts at `data`, if it is one of the module's.
+const TResourceEntry* ResourceAt(const void* data)
+{
+    const TResourceTable& table = *GetModuleHandleA(nullptr);
+    for (std::size_t i = 0; i < table.count; ++i)
+        if (table.entries[i].data == data)
+            return &table.entries[i];
+    return nullptr;
+}
+
+// Decodes a RIFF WAVE image of at most `limit` bytes into the device format; null if unplayable.
+ChunkPtr Decode(const void* data, std::size_t limit)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (data == nullptr || limit < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0)
+        return nullptr;
+    const Uint32 riffBytes = ReadU32(bytes + 4);
+    if (riffBytes >= kMaxRiffBytes)
+        return nullptr;
+    const auto size = static_cast<int>(std::min<std::size_t>(limit, riffBytes + std::size_t{8}));
+    return ChunkPtr(Mix_LoadWAV_RW(SDL_RWFromConstMem(data, size), 1));
+}
 
 class Audio {
 public:
-    // Opens the device on first use; false (once reported on standard error) when there is none.
+    static Audio& The()
+    {
+        static Audio* audio = new Audio; // lives as long as the process: the device is closed by SDL_Quit
+        return *audio;
+    }
+
+    // Opens the device on first use; false, once said on standard error, when there is none.
     bool Ready()
     {
         if (FTried)
             return FOpen;
         FTried = true;
+        // The mixer adopts the device's rate and channel count, so sounds are converted once when
+        // decoded rather than on every buffer; the sample format and the buffer size stay as asked.
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
-            Mix_OpenAudio(kRateHz, AUDIO_S16SYS, 2, kBufferFrames) != 0) {
+            Mix_OpenAudioDevice(kRateHz, AUDIO_S16SYS, 2, kBufferFrames, nullptr,
+                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) != 0) {
             std::fprintf(stderr, "no sound: %s\n", SDL_GetError());
             return false;
         }
         int rate = 0, channels = 0;
         Uint16 format = 0;
         Mix_QuerySpec(&rate, &format, &channels);
-        FBytesPerMs = std::max(1, rate * channels * static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8) / 1000);
+        FBytesPerSecond = std::max(1, rate * channels * static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8));
         Mix_AllocateChannels(1);
         FFinished = SDL_CreateSemaphore(0);
-        Mix_ChannelFinished([](int) { SDL_SemPost(TheAudio().FFinished); });
+        FMixed = SDL_CreateSemaphore(0);
+        Mix_ChannelFinished([](int) { SDL_SemPost(The().FFinished); });
+        Mix_RegisterEffect(MIX_CHANNEL_POST, AfterMix, nullptr, nullptr);
         FOpen = true;
         return true;
     }
 
-    // The decoded sound of a RIFF image, decoded once; null when it is not playable.
+    bool Playing() const { return Mix_Playing(kVoice) != 0; }
+
+    // The decoded sound at `data`, or null when it cannot be played. Resources are decoded once and
+    // kept; other memory is decoded on every call and kept while it plays.
     Mix_Chunk* ChunkOf(const void* data)
     {
-        auto it = FChunks.find(data);
-        if (it != FChunks.end())
-            return it->second.get();
-        Mix_Chunk* chunk = nullptr;
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        if (std::memcmp(bytes, "RIFF", 4) == 0 && std::memcmp(bytes + 8, "WAVE", 4) == 0) {
-            const Uint32 size = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<Uint32>(bytes[7]) << 24;
-            if (size < (1u << 30))
-                chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(data, static_cast<int>(size + 8)), 1);
+        const TResourceEntry* resource = ResourceAt(data);
+        if (resource == nullptr) {
+            // Trust the image's own size: the caller owns memory we know nothing else of.
+            FNextLoose = Decode(data, kMaxRiffBytes);
+            return FNextLoose.get();
         }
-        FChunks.emplace(data, chunk);
-        return chunk;
+        auto it = FResources.find(resource);
+        if (it == FResources.end())
+            it = FResources.emplace(resource, Decode(resource->data, resource->size)).first;
+        return it->second.get();
     }
 
-    // A short soft chime of our own, for a sound that cannot be played.
     Mix_Chunk* DefaultChunk()
     {
-        if (!FDefaultChunk) {
-            const std::vector<unsigned char> wave = DefaultWave();
-            FDefaultChunk.reset(Mix_LoadWAV_RW(SDL_RWFromConstMem(wave.data(), static_cast<int>(wave.size())), 1));
-        }
-        return FDefaultChunk.get();
+        if (!FDefault)
+            FDefault = Decode(DefaultSound().data(), DefaultSound().size());
+        return FDefault.get();
     }
 
-    static std::vector<unsigned char> DefaultWave()
+    // Stops the voice; returns once the device has been handed a silent buffer (or after a bounded
+    // wait), so that whatever ends next, the process or the window, ends in silence.
+    void Purge()
     {
-        constexpr int kFrames = kRateHz * 18 / 100;
-        std::vector<unsigned char> w;
-        auto put32 = [&w](Uint32 v) {
-            for (int i = 0; i < 4; ++i)
-                w.push_back(static_cast<unsigned char>(v >> (8 * i)));
-        };
-        auto put16 = [&w](Uint16 v) {
-            w.push_back(static_cast<unsigned char>(v));
-            w.push_back(static_cast<unsigned char>(v >> 8));
-        };
-        auto tag = [&w](const char* t) {
-            for (int i = 0; i < 4; ++i)
-                w.push_back(static_cast<unsigned char>(t[i]));
-        };
-        tag("RIFF"), put32(36 + kFrames * 2), tag("WAVE");
-        tag("fmt "), put32(16), put16(1), put16(1), put32(kRateHz), put32(kRateHz * 2), put16(2), put16(16);
-        tag("data"), put32(kFrames * 2);
-        for (int i = 0; i < kFrames; ++i) {
-            const double t = static_cast<double>(i) / kRateHz;
-            const double v = 0.3 * std::exp(-t * 18.0) *
-                             (std::sin(2 * std::numbers::pi * 880 * t) + 0.4 * std::sin(2 * std::numbers::pi * 1320 * t));
-            put16(static_cast<Uint16>(static_cast<Sint16>(v * 32767)));
+        if (!FOpen)
+            return;
+        Halt();
+        while (SDL_SemTryWait(FMixed) == 0) {
         }
-        return w;
+        FWantMixed.store(true);
+        SDL_SemWaitTimeout(FMixed, kPurgeWaitMs);
+        FWantMixed.store(false);
     }
 
-    void Stop()
+    void Start(Mix_Chunk* chunk, int loops)
+    {
+        Halt();
+        FLoose = std::move(FNextLoose);
+        Mix_PlayChannel(kVoice, chunk, loops);
+    }
+
+    // Plays once and returns when it has ended, or when it should have if the device stalls.
+    void PlayToEnd(Mix_Chunk* chunk)
+    {
+        Halt();
+        FLoose = std::move(FNextLoose);
+        if (Mix_PlayChannel(kVoice, chunk, 0) < 0)
+            return;
+        const Uint64 lengthMs = Uint64{chunk->alen} * 1000 / static_cast<Uint64>(FBytesPerSecond);
+        if (SDL_SemWaitTimeout(FFinished, static_cast<Uint32>(lengthMs) + kStallMarginMs) != 0)
+            Halt(); // a stalled device: the sound counts as ended, so that what follows may play
+    }
+
+private:
+    void Halt()
     {
         Mix_HaltChannel(-1);
         while (SDL_SemTryWait(FFinished) == 0) {
         }
     }
 
-    // Plays once and returns when it has ended (or when it should have, should the device stall).
-    void PlayToEnd(Mix_Chunk* chunk)
+    // Runs on the audio thread after each mix, the final buffer in hand.
+    static void AfterMix(int, void*, int, void*)
     {
-        Stop();
-        if (Mix_PlayChannel(kVoice, chunk, 0) < 0)
-            return;
-        const Uint32 lengthMs = chunk->alen / static_cast<Uint32>(FBytesPerMs);
-        SDL_SemWaitTimeout(FFinished, lengthMs + kWaitMarginMs);
+        Audio& audio = The();
+        if (audio.FWantMixed.exchange(false))
+            SDL_SemPost(audio.FMixed);
     }
 
-    void Loop(Mix_Chunk* chunk)
-    {
-        Stop();
-        Mix_PlayChannel(kVoice, chunk, -1);
-    }
-
-    static Audio& TheAudio()
-    {
-        static Audio* audio = new Audio; // lives to the end of the process, like the device
-        return *audio;
-    }
-
-private:
     bool FTried = false;
     bool FOpen = false;
+    int FBytesPerSecond = kRateHz * 4;
     SDL_sem* FFinished = nullptr;
-    std::map<const void*, std::unique_ptr<Mix_Chunk, ChunkDeleter>> FChunks;
-    int FBytesPerMs = kRateHz * 4 / 1000;
-    std::unique_ptr<Mix_Chunk, ChunkDeleter> FDefaultChunk;
+    SDL_sem* FMixed = nullptr;
+    std::atomic<bool> FWantMixed{false};
+    std::map<const TResourceEntry*, ChunkPtr> FResources;
+    ChunkPtr FDefault;
+    ChunkPtr FLoose;     // decoded from caller memory, playing or last played
+    ChunkPtr FNextLoose; // decoded from caller memory, about to play
 };
 
 } // namespace
 
+std::span<const unsigned char> DefaultSound()
+{
+    static const std::vector<unsigned char> wave = MakeDefaultWave();
+    return wave;
+}
+
 BOOL PlaySoundA(const char* sound, HMODULE module, DWORD flags)
 {
-    Audio& audio = Audio::TheAudio();
-    if (!audio.Ready())
-        return 0;
-    if (flags & SND_PURGE) {
-        audio.Stop();
+    Audio& audio = Audio::The();
+    if (sound == nullptr || (flags & SND_PURGE)) {
+        audio.Purge();
         return 1;
     }
-    if ((flags & SND_NOSTOP) && Mix_Playing(kVoice))
+    if (!audio.Ready())
+        return 0;
+    if ((flags & SND_NOSTOP) && audio.Playing())
         return 0;
 
-    const void* data = nullptr;
-    if ((flags & SND_RESOURCE) == SND_RESOURCE) {
-        HRSRC found = FindResourceA(module, sound, "WAVE");
-        data = LockResource(LoadResource(module, found));
-    } else if (flags & SND_MEMORY) {
-        data = sound;
-    }
-    Mix_Chunk* chunk = data != nullptr ? audio.ChunkOf(data) : nullptr;
+    Mix_Chunk* chunk = nullptr;
+    if ((flags & SND_RESOURCE) == SND_RESOURCE)
+        chunk = audio.ChunkOf(LockResource(LoadResource(module, FindResourceA(module, sound, "WAVE"))));
+    else if (flags & SND_MEMORY)
+        chunk = audio.ChunkOf(sound);
     if (chunk == nullptr) {
         if (flags & SND_NODEFAULT)
             return 0;
         chunk = audio.DefaultChunk();
+        if (chunk == nullptr)
+            return 0;
     }
-    if ((flags & SND_LOOP) && (flags & SND_ASYNC)) {
-        audio.Loop(chunk);
-    } else if (flags & SND_ASYNC) {
-        audio.Stop();
-        Mix_PlayChannel(kVoice, chunk, 0);
-    } else {
+
+    if (flags & SND_ASYNC)
+        audio.Start(chunk, (flags & SND_LOOP) ? -1 : 0);
+    else
         audio.PlayToEnd(chunk);
-    }
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include "Resources.h"
 
 #include <cstdint>
+#include <span>
 
 namespace vcl {
 
@@ -19,13 +20,21 @@ inline constexpr DWORD SND_NOSTOP = 0x0010;
 inline constexpr DWORD SND_PURGE = 0x0040;
 inline constexpr DWORD SND_RESOURCE = 0x40004;
 
-// SND_MEMORY: `sound` points at a complete RIFF WAVE image. SND_ASYNC|SND_LOOP repeats it until
-// another call stops it; SND_NOSTOP leaves a sound already playing alone and returns FALSE.
-// SND_RESOURCE: `sound` names a WAVE resource of `module`; it first stops what plays, and without
-// SND_ASYNC returns when the sound has ended.
-// A sound that cannot be played is replaced by the layer's short default sound, unless
-// SND_NODEFAULT. SND_PURGE with a null sound stops everything at once.
-// No audio device means silence: every call returns FALSE at once.
+// Called on the window thread only. One voice: a new sound stops the one before it.
+// SND_MEMORY: `sound` points at a complete RIFF WAVE image. SND_ASYNC returns at once; with SND_LOOP
+// the sound repeats until another call stops it. SND_NOSTOP: while a sound plays, nothing happens
+// and the call returns FALSE.
+// SND_RESOURCE: `sound` names a WAVE resource of `module`. Without SND_ASYNC the call stops what
+// plays and returns when the sound has ended (at most half a second later than its length, should
+// the device stall).
+// A sound that cannot be played is replaced by DefaultSound(), unless SND_NODEFAULT.
+// SND_PURGE or a null sound: stops everything; returns once the device has taken the silence (one
+// buffer, a few milliseconds), so that a close or an exit right after ends in silence.
+// No audio device: one line on standard error at the first call, then every call returns FALSE at
+// once.
 BOOL PlaySoundA(const char* sound, HMODULE module, DWORD flags);
+
+// The layer's own short sound (a RIFF WAVE image) for a sound that cannot be played.
+std::span<const unsigned char> DefaultSound();
 
 } // namespace vcl

@@ -1,0 +1,197 @@
+// The real vusk's sounds under Xvfb with real presses, recorded by SDL's disk audio driver and
+// found in the recording by correlation with the game's own wave files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "audio_match.h"
+#include "harness/process.h"
+#include "harness/wait.h"
+#include "harness/x_client.h"
+#include "harness/xvfb.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Controls stand 2 pixels inside the client area; the cells' sprites are 106 wide from layout y 150.
+constexpr int kInsetPx = 2;
+constexpr int kCellWidthPx = 106;
+constexpr int kCellMiddleY = 212;
+
+const audio::Pcm& Source(const std::string& file)
+{
+    static std::map<std::string, audio::Pcm> loaded;
+    auto it = loaded.find(file);
+    if (it == loaded.end())
+        it = loaded.emplace(file, audio::LoadWav(std::string(VUSK_SOUNDS_DIR) + "/" + file)).first;
+    return it->second;
+}
+
+const audio::Pcm& River() { return Source("river.wav"); }
+const audio::Pcm& Bee() { return Source("bee.wav"); }
+const audio::Pcm& Mee() { return Source("mee.wav"); }
+
+std::string FreshAudioPath()
+{
+    static int count = 0;
+    const std::string name = "vusk-sound-e2e-" + std::to_string(getpid()) + "-" + std::to_string(count++) + ".raw";
+    return (std::filesystem::temp_directory_path() / name).string();
+}
+
+// The game on its own X server, its sound going to a file in real time.
+class GameSound : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::optional<e2e::WindowId> found = x.FindWindow("Z O D I");
+        ASSERT_TRUE(found) << game.Output();
+        window = *found;
+    }
+
+    void TearDown() override { std::filesystem::remove(audioPath); }
+
+    // A real left click in the middle of the cell.
+    void Press(int cell) { x.Click(window, kInsetPx + kCellWidthPx * cell + kCellWidthPx / 2, kCellMiddleY); }
+
+    // Waits until the file holds `seconds` more of sound.
+    void Listen(double seconds)
+    {
+        const std::size_t target = audio::RawFrames(audioPath) + static_cast<std::size_t>(seconds * audio::kRateHz);
+        ASSERT_TRUE(e2e::WaitUntil([&] { return audio::RawFrames(audioPath) >= target; }))
+            << "the sound output stalled at " << audio::Seconds(audio::RawFrames(audioPath)) << " s";
+    }
+
+    // Closes the window as a window manager would and returns everything the game played.
+    audio::Pcm CloseAndRecord()
+    {
+        x.Close(window);
+        EXPECT_EQ(game.WaitExit(e2e::kPatience), 0) << game.Output();
+        return audio::ReadRaw(audioPath);
+    }
+
+    static std::vector<audio::Segment> Heard(const audio::Pcm& out)
+    {
+        return audio::Segments(out, 0, {{"river", &River(), true}, {"bee", &Bee(), false}, {"mee", &Mee(), false}});
+    }
+
+    const std::string audioPath = FreshAudioPath();
+    e2e::Xvfb xvfb;
+    e2e::Process game{{VUSK_EXE},
+                      xvfb.SdlEnvironment({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", audioPath}})};
+    e2e::XClient x{xvfb.Display()};
+    e2e::WindowId window = 0;
+};
+
+TEST_F(GameSound, TheRiverRunsFromTheShowToTheCloseThroughPressesThatMoveNoSheep)
+{
+    Listen(0.5);
+    Press(0);
+    Press(3); // three cells away: no move
+    Press(3); // the free cell with nothing selected
+    Press(5);
+    Press(1); // a second sheep drops the selection
+    x.Click(window, kInsetPx + kCellWidthPx * 2 + kCellWidthPx / 2, kCellMiddleY, e2e::Button::Right);
+    Listen(0.5);
+    const std::size_t closing = audio::RawFrames(audioPath);
+    const audio::Pcm out = CloseAndRecord();
+
+    // From its beginning at the show, with nothing before it, unbroken until the close.
+    const std::vector<audio::Segment> heard = Heard(out);
+    ASSERT_EQ(audio::Names(heard), Names{"river"}) << audio::Describe(heard);
+    const std::size_t riverEnd = heard[0].at + heard[0].frames;
+    EXPECT_GE(riverEnd, closing) << audio::Describe(heard);
+    // The close stopped it while the process was still there to play the silence.
+    EXPECT_GT(out.Frames(), riverEnd) << audio::Describe(heard);
+}
+
+TEST_F(GameSound, EachMoveBleatsItsColourWholeThenTheRiverStartsAgainFromItsBeginning)
+{
+    Listen(0.5);
+    Press(2);
+    Press(3); // white
+    Listen(audio::Seconds(Bee().Frames()) + 0.3);
+    Press(4);
+    Press(2); // black
+    Listen(audio::Seconds(Mee().Frames()) + 0.3);
+    const audio::Pcm out = CloseAndRecord();
+
+    const std::vector<audio::Segment> heard = Heard(out);
+    ASSERT_EQ(audio::Names(heard), (Names{"river", "bee", "river", "mee", "river"})) << audio::Describe(heard);
+    EXPECT_EQ(heard[1].frames, Bee().Frames()) << audio::Describe(heard);
+    EXPECT_EQ(heard[3].frames, Mee().Frames()) << audio::Describe(heard);
+    EXPECT_GT(out.Frames(), heard[4].at + heard[4].frames) << audio::Describe(heard);
+}
+
+TEST_F(GameSound, PressesMadeDuringABleatAreHandledAfterIt)
+{
+    Listen(0.3);
+    // The second move's presses reach the game while the first move's bleat holds it.
+    Press(2);
+    Press(3);
+    Press(4);
+    Press(2);
+    Listen(audio::Seconds(Bee().Frames() + Mee().Frames()) + 0.3);
+    const audio::Pcm out = CloseAndRecord();
+
+    // Between the bleats the river restarts, for as long as the two presses take: maybe not a buffer.
+    std::vector<audio::Segment> heard = Heard(out);
+    const std::string told = audio::Describe(heard);
+    if (heard.size() == 5 && heard[2].name == "river")
+        heard.erase(heard.begin() + 2);
+    ASSERT_EQ(audio::Names(heard), (Names{"river", "bee", "mee", "river"})) << told;
+    EXPECT_EQ(heard[1].frames, Bee().Frames()) << told;
+    EXPECT_EQ(heard[2].frames, Mee().Frames()) << told;
+}
+
+// The game with a sound driver that does not exist.
+class GameWithoutSound : public ::testing::Test {
+protected:
+    e2e::Xvfb xvfb;
+    e2e::Process game{{VUSK_EXE}, xvfb.SdlEnvironment({{"SDL_AUDIODRIVER", "no-such-driver"}})};
+    e2e::XClient x{xvfb.Display()};
+};
+
+// Pure red or yellow pixels in the headline's band, where only the victory writes them.
+int HeadlinePixels(const e2e::Image& shot)
+{
+    int count = 0;
+    for (int y = kInsetPx; y < kInsetPx + 76; ++y)
+        for (int x = kInsetPx; x < kInsetPx + 765 && x < shot.width; ++x) {
+            const e2e::RGB p = shot.At(x, y);
+            count += p == e2e::RGB{255, 0, 0} || p == e2e::RGB{255, 255, 0};
+        }
+    return count;
+}
+
+TEST_F(GameWithoutSound, PlaysAWholeSolutionAndEndsWithSuccess)
+{
+    const std::optional<e2e::WindowId> window = x.FindWindow("Z O D I");
+    ASSERT_TRUE(window) << game.Output();
+    ASSERT_EQ(HeadlinePixels(x.Screenshot(*window)), 0);
+
+    const int moves[][2] = {{2, 3}, {4, 2}, {5, 4}, {3, 5}, {1, 3}, {0, 1}, {2, 0}, {4, 2},
+                            {6, 4}, {5, 6}, {3, 5}, {1, 3}, {2, 1}, {4, 2}, {3, 4}};
+    for (const auto& move : moves)
+        for (int cell : move)
+            x.Click(*window, kInsetPx + kCellWidthPx * cell + kCellWidthPx / 2, kCellMiddleY);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return HeadlinePixels(x.Screenshot(*window)) > 0; }))
+        << "no victory after the solution";
+
+    // Nothing but the game's own window came up.
+    for (const e2e::WindowInfo& w : x.TopLevelWindows())
+        EXPECT_TRUE(!w.viewable || w.id == *window) << "a window titled \"" << w.title << "\"";
+    x.Click(*window, kInsetPx + 184 + 37, kInsetPx + 408 + 12); // Exit
+    EXPECT_EQ(game.WaitExit(e2e::kPatience), 0) << game.Output();
+    const std::string said = game.Output();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("no sound: "), std::string::npos) << said;
+}
+
+} // namespace
