@@ -201,6 +201,11 @@ void TBitBtn::Paint(const TPaintTarget& target)
         Bevel(s, x + 1, y + 1, w - 2, h - 2, clBtnFace, clBtnShadow);
     }
 
+    // The ring goes under the glyph and caption: an 18-pixel glyph in a 25-pixel button reaches it,
+    // and dots across the picture look broken.
+    if (focused)
+        DottedFrame(s, target.originX + 4, target.originY + 4, Width() - 8, Height() - 8);
+
     // Glyph and caption side by side, the pair centred; pressed, everything moves by a pixel.
     int marked = -1;
     const std::string shown = text::StripAccelerator(Caption(), &marked);
@@ -228,8 +233,6 @@ void TBitBtn::Paint(const TPaintTarget& target)
             Fill(s, left + from, top + TTF_FontAscent(face) + 1, to2 - from, 1, FFont.Color());
         }
     }
-    if (focused)
-        DottedFrame(s, target.originX + 4, target.originY + 4, Width() - 8, Height() - 8);
 }
 
 bool TBitBtn::SetProperty(std::string_view name, const TValue& value, TLayoutContext& context)
