@@ -104,10 +104,10 @@ TEST_F(Timers, AHandlerThatThrowsIsShownInTheErrorBoxAndTheLoopGoesOn)
         std::string text;
         bool textDrawn = false;
     } seen;
-    TTimer inspector(nullptr);
-    inspector.SetInterval(80);
-    inspector.OnTimer = [&](TObject*) {
-        inspector.SetEnabled(false);
+    TTimer watcher(nullptr);
+    watcher.SetInterval(80);
+    watcher.OnTimer = [&](TObject*) {
+        watcher.SetEnabled(false);
         if (Application->ModalForms().empty())
             return;
         TForm* box = Application->ModalForms().back();
@@ -131,7 +131,7 @@ TEST_F(Timers, AHandlerThatThrowsIsShownInTheErrorBoxAndTheLoopGoesOn)
 
     testing::internal::CaptureStderr();
     timer.SetEnabled(true);
-    inspector.SetEnabled(true);
+    watcher.SetEnabled(true);
     after.SetEnabled(true);
     EXPECT_NO_THROW({
         while (later == 0)
