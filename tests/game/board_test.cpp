@@ -187,6 +187,27 @@ TEST_F(Board, ASelectionOnTheCellThatNewGameFreesDoesNothingUntilDropped)
     EXPECT_TRUE(Sounds().empty());
 }
 
+TEST_F(Board, TheSecondPressOfADoubleClickIsAPressOfItsOwn)
+{
+    // A double click on the white sheep of cell 2: the first press selects it, the second drops it.
+    for (const Uint8 clicks : {Uint8{1}, Uint8{2}})
+        for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.windowID = Form1->WindowID();
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = clicks;
+            e.button.x = kInsetPx + 212 + 53;
+            e.button.y = kInsetPx + 210;
+            SDL_PushEvent(&e);
+        }
+    support::Settle();
+    PressCell(3);
+    EXPECT_EQ(ShownBoard(), "WWW.BBB");
+    EXPECT_TRUE(Sounds().empty());
+}
+
 TEST_F(Board, APressBelongsToTheTopmostSpriteUnderThePointerWhereverItStands)
 {
     struct Case {
