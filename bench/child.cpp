@@ -115,15 +115,16 @@ Child::~Child()
     close(FPidFd);
 }
 
-std::optional<Clock::time_point> Child::FirstPresent(std::chrono::milliseconds timeout)
+std::optional<Child::Present> Child::FirstPresent(std::chrono::milliseconds timeout)
 {
     if (FPresentFd < 0 || !Readable(FPresentFd, timeout))
         return std::nullopt;
-    std::int64_t ns = 0;
-    if (read(FPresentFd, &ns, sizeof ns) != static_cast<ssize_t>(sizeof ns))
+    std::int64_t ns[2] = {0, 0};
+    if (read(FPresentFd, ns, sizeof ns) != static_cast<ssize_t>(sizeof ns))
         return std::nullopt; // ended without presenting
     // steady_clock is CLOCK_MONOTONIC, the shim's clock.
-    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns)));
+    return Present{Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns[0]))),
+                   static_cast<double>(ns[1]) / 1e6};
 }
 
 std::optional<Ending> Child::WaitEnd(std::chrono::milliseconds timeout)

@@ -51,8 +51,12 @@ public:
 
     pid_t Pid() const { return FPid; }
     Clock::time_point StartedAt() const { return FStarted; }
-    // When the first frame was on the X server, or nullopt after `timeout` (or if the child ended).
-    std::optional<Clock::time_point> FirstPresent(std::chrono::milliseconds timeout);
+    struct Present {
+        Clock::time_point at; // when the first frame was on the X server
+        double cpuMs;         // CPU time of the whole child until then
+    };
+    // The first frame, or nullopt after `timeout` (or if the child ended without one).
+    std::optional<Present> FirstPresent(std::chrono::milliseconds timeout);
     // Waits for the end: when it came and the resource use; nullopt after `timeout`.
     std::optional<Ending> WaitEnd(std::chrono::milliseconds timeout);
     // SIGKILL, then the ending (its ru_maxrss is still the peak reached).

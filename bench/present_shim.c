@@ -9,9 +9,10 @@
 typedef struct SDL_Window SDL_Window;
 typedef int (*UpdateFn)(SDL_Window*);
 
-/* The descriptor named by VUSK_BENCH_PRESENT_FD receives the CLOCK_MONOTONIC time in nanoseconds,
- * 8 bytes, once SDL_UpdateWindowSurface has returned for the first time: the frame is then on the
- * X server, since SDL syncs with the server after putting the image. */
+/* The descriptor named by VUSK_BENCH_PRESENT_FD receives two 8-byte counts of nanoseconds once
+ * SDL_UpdateWindowSurface has returned for the first time (the frame is then on the X server, since
+ * SDL syncs with the server after putting the image): the CLOCK_MONOTONIC time, and the CPU time
+ * the whole process has used so far. */
 int SDL_UpdateWindowSurface(SDL_Window* window)
 {
     static UpdateFn real = NULL;
@@ -23,10 +24,12 @@ int SDL_UpdateWindowSurface(SDL_Window* window)
         reported = 1;
         const char* fd = getenv("VUSK_BENCH_PRESENT_FD");
         if (fd != NULL) {
-            struct timespec now;
+            struct timespec now, cpu;
             clock_gettime(CLOCK_MONOTONIC, &now);
-            const int64_t ns = (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
-            const ssize_t written = write(atoi(fd), &ns, sizeof ns);
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+            const int64_t ns[2] = {(int64_t)now.tv_sec * 1000000000 + now.tv_nsec,
+                                   (int64_t)cpu.tv_sec * 1000000000 + cpu.tv_nsec};
+            const ssize_t written = write(atoi(fd), ns, sizeof ns);
             (void)written; /* a bench that has gone away wants nothing more */
         }
     }

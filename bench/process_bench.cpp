@@ -57,6 +57,7 @@ void ReportThreads(const char* what, const bench::ThreadTimes& t)
 // Exec to the first frame on the X server; the child is then ended (a reference ends itself).
 struct StartUp {
     double ms;
+    double cpuMs;
     double maxRssMb;
 };
 
@@ -71,12 +72,13 @@ StartUp StartOnce(const std::vector<std::string>& argv)
     if (!ending)
         throw std::runtime_error(argv[0] + " did not end");
     std::this_thread::sleep_for(100ms); // let the server forget the last client
-    return StartUp{Ms(child.StartedAt(), *presented), static_cast<double>(ending->usage.ru_maxrss) / 1024};
+    return StartUp{Ms(child.StartedAt(), presented->at), presented->cpuMs,
+                   static_cast<double>(ending->usage.ru_maxrss) / 1024};
 }
 
 void BM_StartUp(benchmark::State& state)
 try {
-    std::vector<double> game, full, bare, fullRss, bareRss, gameRss;
+    std::vector<double> game, full, bare, fullRss, bareRss, gameRss, gameCpu, fullCpu;
     for (auto _ : state) {
         StartOnce({VUSK_EXE}); // warms the caches of the disk, fontconfig and the server
         for (int round = 0; round < kRounds; ++round) {
@@ -84,6 +86,7 @@ try {
             const StartUp f = StartOnce({REF_FULL_EXE, "exit"});
             const StartUp b = StartOnce({REF_WINDOW_EXE, "exit"});
             game.push_back(g.ms), full.push_back(f.ms), bare.push_back(b.ms);
+            gameCpu.push_back(g.cpuMs), fullCpu.push_back(f.cpuMs);
             gameRss.push_back(g.maxRssMb), fullRss.push_back(f.maxRssMb), bareRss.push_back(b.maxRssMb);
         }
         state.SetIterationTime(Median(game) / 1000);
@@ -91,6 +94,8 @@ try {
     state.counters["vusk_ms"] = Median(game);
     state.counters["ref_full_ms"] = Median(full);
     state.counters["ref_window_ms"] = Median(bare);
+    state.counters["vusk_cpu_ms"] = Median(gameCpu);
+    state.counters["ref_full_cpu_ms"] = Median(fullCpu);
     state.counters["vusk_first_frame_rss_mb"] = Median(gameRss);
     state.counters["ref_full_rss_mb"] = Median(fullRss);
     state.counters["ref_window_rss_mb"] = Median(bareRss);

@@ -68,6 +68,8 @@ def main():
          "", None, "below", 2.0),
         ("Start-up, exec to first frame", "ms", start["vusk_ms"],
          "SDL2+ttf+mixer", start["ref_full_ms"], "ratio", 1.5),
+        ("  CPU used until then (info)", "ms", start["vusk_cpu_ms"],
+         "SDL2+ttf+mixer", start["ref_full_cpu_ms"], "info", None),
         ("  bare SDL2 window (info)", "ms", start["ref_window_ms"], "", None, "info", None),
         ("Exit, click to end of process", "ms", exits["vusk_ms"],
          "SDL2+ttf+mixer, tidy", exits["ref_full_ms"], "max", 50.0),
