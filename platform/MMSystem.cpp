@@ -151,17 +151,19 @@ public:
     }
 
     // Stops the voice; returns once the device has been handed a silent buffer (or after a bounded
-    // wait), so that whatever ends next, the process or the window, ends in silence.
-    void Purge()
+    // wait), so that whatever ends next, the process or the window, ends in silence. False when
+    // there is no device (it is not opened for this).
+    bool Purge()
     {
         if (!FOpen)
-            return;
+            return false;
         Halt();
         while (SDL_SemTryWait(FMixed) == 0) {
         }
         FWantMixed.store(true);
         SDL_SemWaitTimeout(FMixed, kPurgeWaitMs);
         FWantMixed.store(false);
+        return true;
     }
 
     void Start(Mix_Chunk* chunk, int loops)
@@ -222,10 +224,8 @@ std::span<const unsigned char> DefaultSound()
 BOOL PlaySoundA(const char* sound, HMODULE module, DWORD flags)
 {
     Audio& audio = Audio::The();
-    if (sound == nullptr || (flags & SND_PURGE)) {
-        audio.Purge();
-        return 1;
-    }
+    if (sound == nullptr || (flags & SND_PURGE))
+        return audio.Purge() ? 1 : 0;
     if (!audio.Ready())
         return 0;
     if ((flags & SND_NOSTOP) && audio.Playing())

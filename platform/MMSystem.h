@@ -20,7 +20,9 @@ inline constexpr DWORD SND_NOSTOP = 0x0010;
 inline constexpr DWORD SND_PURGE = 0x0040;
 inline constexpr DWORD SND_RESOURCE = 0x40004;
 
-// Called on the window thread only. One voice: a new sound stops the one before it.
+// Called on the window thread only. One voice: a new sound stops the one before it. The device
+// opens at the first sound: 44,100 Hz, signed 16-bit, stereo, buffers of 256 frames (5.8 ms), the
+// rate and channel count as the device prefers.
 // SND_MEMORY: `sound` points at a complete RIFF WAVE image. SND_ASYNC returns at once; with SND_LOOP
 // the sound repeats until another call stops it. SND_NOSTOP: while a sound plays, nothing happens
 // and the call returns FALSE.
@@ -30,8 +32,8 @@ inline constexpr DWORD SND_RESOURCE = 0x40004;
 // A sound that cannot be played is replaced by DefaultSound(), unless SND_NODEFAULT.
 // SND_PURGE or a null sound: stops everything; returns once the device has taken the silence (one
 // buffer, a few milliseconds), so that a close or an exit right after ends in silence.
-// No audio device: one line on standard error at the first call, then every call returns FALSE at
-// once.
+// No audio device, or one that fails to open: one line on standard error at the first sound, then
+// every call returns FALSE at once.
 BOOL PlaySoundA(const char* sound, HMODULE module, DWORD flags);
 
 // The layer's own short sound (a RIFF WAVE image) for a sound that cannot be played.

@@ -28,7 +28,7 @@ TEST(SilentDevice, EveryCallReturnsAtOnceAndOneLineSaysWhy)
         EXPECT_EQ(PlaySoundA(Data("RIVER"), nullptr, SND_ASYNC | SND_NODEFAULT | SND_MEMORY | SND_LOOP | SND_NOSTOP), 0);
         EXPECT_EQ(PlaySoundA("BEE", GetModuleHandleA(nullptr), SND_RESOURCE), 0);
         EXPECT_EQ(PlaySoundA("NOSUCH", GetModuleHandleA(nullptr), SND_RESOURCE), 0);
-        PlaySoundA(nullptr, nullptr, SND_PURGE);
+        EXPECT_EQ(PlaySoundA(nullptr, nullptr, SND_PURGE), 0);
     }
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -55,7 +56,17 @@ protected:
         window = *found;
     }
 
-    void TearDown() override { std::filesystem::remove(audioPath); }
+    // VUSK_KEEP_SOUND=<folder> keeps each recording there, named after its test, for listening.
+    void TearDown() override
+    {
+        if (const char* keep = std::getenv("VUSK_KEEP_SOUND"); keep != nullptr && std::filesystem::exists(audioPath))
+            std::filesystem::copy_file(audioPath,
+                                       std::filesystem::path(keep) /
+                                           (::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                            std::string(".raw")),
+                                       std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(audioPath);
+    }
 
     // A real left click in the middle of the cell.
     void Press(int cell) { x.Click(window, kInsetPx + kCellWidthPx * cell + kCellWidthPx / 2, kCellMiddleY); }
