@@ -84,7 +84,6 @@ TEST_P(NarrowingGame, OnlyAPressOnASpriteNarrowsTheWindow) {
     PressCell(5, button);
     EXPECT_TRUE(WaitForClient(kNarrowClient));
     EXPECT_EQ(Board(), "WWW.BBB");
-    ExitByButton();
 }
 
 INSTANTIATE_TEST_SUITE_P(AnyButton, NarrowingGame, ::testing::Values(Button::Left, Button::Middle, Button::Right),
@@ -92,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(AnyButton, NarrowingGame, ::testing::Values(Button::Lef
 
 TEST_F(Game, NewGamePutsTheFirstBoardBackAndTheWindowStaysNarrow) {
     PressCell(2);
+    ASSERT_TRUE(WaitForClient(kNarrowClient));  // before any screenshot: a shrinking window cannot be read
     PressCell(3);
     ASSERT_TRUE(WaitForBoard("WW.WBBB"));
     PressCell(4);
@@ -123,9 +123,10 @@ TEST_F(Game, TheSolutionByMouseAndTheVictoryOnScreen) {
     for (const auto& move : moves) {
         SCOPED_TRACE("move " + std::to_string(move.from) + " to " + std::to_string(move.to));
         PressCell(move.from);
+        // The first press narrows the window, and for good; a shrinking window cannot be read.
+        ASSERT_TRUE(WaitForClient(kNarrowClient));
         PressCell(move.to);
         ASSERT_TRUE(WaitForBoard(move.board)) << "shown: " << Board();
-        EXPECT_EQ(x.ClientSize(window), kNarrowClient);
     }
 
     // The headline shows red first, then yellow.
