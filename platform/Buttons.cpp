@@ -2,6 +2,7 @@
 #include "Buttons.h"
 #include "Text.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace vcl {
@@ -71,13 +72,17 @@ constexpr int kGlyphSpacingPx = 4;
 TBitBtn::TBitBtn(TComponent* AOwner) : TWinControl(AOwner)
 {
     SetBounds(0, 0, 75, 25);
-    FFont.OnChange = [this] { Invalidate(); };
+    FFont.OnChange = [this] {
+        FFace.reset();
+        Invalidate();
+    };
 }
 
 void TBitBtn::SetCaption(std::string value)
 {
     FCaption = std::move(value);
     FCaptionStored = true;
+    FFace.reset();
     Invalidate();
 }
 
@@ -90,6 +95,7 @@ void TBitBtn::SetKind(TBitBtnKind value)
     FModalResult = info.result;
     FCancel = value == bkCancel;
     FGlyph = TBitmap();
+    FFace.reset();
     if (*info.glyph != '\0') {
         HMODULE module = GetModuleHandleA(nullptr);
         if (FindResourceA(module, info.glyph, "BITMAP") != nullptr) {
@@ -182,14 +188,11 @@ bool TBitBtn::KeyUp(SDL_Keycode key)
     return true;
 }
 
-void TBitBtn::Paint(const TPaintTarget& target)
+void TBitBtn::DrawFace(SDL_Surface* s, bool focused) const
 {
-    SDL_Surface* s = target.surface;
-    SDL_SetClipRect(s, &target.clip);
-    int x = target.originX, y = target.originY, w = Width(), h = Height();
+    int x = 0, y = 0, w = Width(), h = Height();
     Fill(s, x, y, w, h, FHot && !FPressed ? kHotFace : clBtnFace);
 
-    const bool focused = Focused();
     if (focused || FPressed) {
         Bevel(s, x, y, w, h, cl3DDkShadow, cl3DDkShadow);
         x += 1, y += 1, w -= 2, h -= 2;
@@ -204,7 +207,7 @@ void TBitBtn::Paint(const TPaintTarget& target)
     // The ring goes under the glyph and caption: an 18-pixel glyph in a 25-pixel button reaches it,
     // and dots across the picture look broken.
     if (focused)
-        DottedFrame(s, target.originX + 4, target.originY + 4, Width() - 8, Height() - 8);
+        DottedFrame(s, 4, 4, Width() - 8, Height() - 8);
 
     // Glyph and caption side by side, the pair centred; pressed, everything moves by a pixel.
     int marked = -1;
@@ -214,16 +217,16 @@ void TBitBtn::Paint(const TPaintTarget& target)
     const int glyphSide = FGlyph.Empty() ? 0 : FGlyph.Height();
     const int spacing = glyphSide > 0 && textWidth > 0 ? kGlyphSpacingPx : 0;
     const int shift = FPressed ? 1 : 0;
-    int left = target.originX + (Width() - glyphSide - spacing - textWidth) / 2 + shift;
+    int left = (Width() - glyphSide - spacing - textWidth) / 2 + shift;
     if (glyphSide > 0) {
         SDL_Rect from{0, 0, glyphSide, glyphSide};
-        SDL_Rect to{left, target.originY + (Height() - glyphSide) / 2 + shift, glyphSide, glyphSide};
+        SDL_Rect to{left, (Height() - glyphSide) / 2 + shift, glyphSide, glyphSide};
         SDL_BlitSurface(FGlyph.Surface(), &from, s, &to);
         left += glyphSide + spacing;
     }
     if (face != nullptr) {
         SurfacePtr drawn = text::RenderLine(face, shown, FFont.Color());
-        const int top = target.originY + (Height() - text::LineHeight(face)) / 2 + shift;
+        const int top = (Height() - text::LineHeight(face)) / 2 + shift;
         SDL_Rect to{left, top, drawn->w, drawn->h};
         SDL_BlitSurface(drawn.get(), nullptr, s, &to);
         if (marked >= 0) {
@@ -233,6 +236,23 @@ void TBitBtn::Paint(const TPaintTarget& target)
             Fill(s, left + from, top + TTF_FontAscent(face) + 1, to2 - from, 1, FFont.Color());
         }
     }
+}
+
+void TBitBtn::Paint(const TPaintTarget& target)
+{
+    // The drawn button is kept until its look changes; a paint is one copy.
+    const bool focused = Focused();
+    if (!FFace || FFace->w != Width() || FFace->h != Height() || FFaceFocused != focused ||
+        FFacePressed != FPressed || FFaceHot != FHot) {
+        FFace = CreateSurface(std::max(Width(), 1), std::max(Height(), 1));
+        DrawFace(FFace.get(), focused);
+        FFaceFocused = focused;
+        FFacePressed = FPressed;
+        FFaceHot = FHot;
+    }
+    SDL_SetClipRect(target.surface, &target.clip);
+    SDL_Rect to{target.originX, target.originY, FFace->w, FFace->h};
+    SDL_BlitSurface(FFace.get(), nullptr, target.surface, &to);
 }
 
 bool TBitBtn::SetProperty(std::string_view name, const TValue& value, TLayoutContext& context)
@@ -263,6 +283,7 @@ bool TBitBtn::SetProperty(std::string_view name, const TValue& value, TLayoutCon
     else if (name == "Glyph.Data") {
         context.LoadPicture(value, FGlyph);
         FGlyph.SetTransparent(true);
+        FFace.reset();
     }
     else if (name.starts_with("Font."))
         return SetFontProperty(FFont, name.substr(5), value);

@@ -49,6 +49,7 @@ public:
 
 private:
     void SetLook(bool pressed, bool hot);
+    void DrawFace(SDL_Surface* surface, bool focused) const;
     std::string FCaption;
     bool FCaptionStored = false;
     TBitBtnKind FKind = bkCustom;
@@ -61,6 +62,8 @@ private:
     bool FTracking = false;  // the left button went down on us and is still down
     bool FHot = false;       // the pointer is over us
     bool FSpaceDown = false;
+    SurfacePtr FFace; // the button as last drawn, with the look it was drawn in
+    bool FFaceFocused = false, FFacePressed = false, FFaceHot = false;
 };
 
 } // namespace vcl

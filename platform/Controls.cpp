@@ -58,8 +58,9 @@ void TControl::SetParent(TForm* parent)
 
 void TControl::Invalidate()
 {
-    if (FParent != nullptr && FVisible)
-        FParent->Invalidate();
+    // Also while hidden: hiding a control changes what the form shows.
+    if (FParent != nullptr)
+        FParent->ControlChanged(this);
 }
 
 bool TControl::Contains(int x, int y) const

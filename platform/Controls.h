@@ -44,7 +44,7 @@ public:
     TForm* Parent() const { return FParent; }
     // Puts the control on `parent` above the controls already there (null takes it off).
     void SetParent(TForm* parent);
-    // Asks the parent to repaint when no input is waiting.
+    // Tells the parent that the control's look changed; it repaints when no input is waiting.
     void Invalidate();
     // True when the point (in the parent's client coordinates) lies on the control.
     bool Contains(int x, int y) const;

@@ -1,6 +1,7 @@
 // TForm: building, sizing, painting and input routing; TApplication: the message loop and timers.
 #include "Forms.h"
 #include "Dialogs.h"
+#include "MMSystem.h"
 #include "ExtCtrls.h"
 #include "NativeWindow.h"
 #include "Text.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace vcl {
 
@@ -142,6 +144,8 @@ void TForm::Loaded()
 {
     for (TControl* c : FControls)
         c->Realign();
+    FBackCount = FControls.size();
+    FBackStale = true;
 }
 
 void TForm::SetCaption(std::string value)
@@ -154,6 +158,7 @@ void TForm::SetCaption(std::string value)
 void TForm::SetColor(TColor value)
 {
     FColor = value;
+    FBackStale = true;
     Invalidate();
 }
 
@@ -162,6 +167,7 @@ void TForm::SetBorderWidth(int value)
     FBorderWidth = value;
     for (TControl* c : FControls)
         c->Realign();
+    FBackStale = true;
     Invalidate();
 }
 
@@ -175,6 +181,7 @@ void TForm::SetClientSize(int width, int height)
     FClientHeight = height;
     for (TControl* c : FControls)
         c->Realign();
+    FBackStale = true;
     if (FWindow)
         FWindow->SetClientSize(width, height);
     Invalidate();
@@ -300,24 +307,49 @@ void TForm::PaintNow()
     FDirty = false;
 }
 
-void TForm::ComposeInto(SDL_Surface* surface)
+void TForm::ComposeLayer(SDL_Surface* surface, std::size_t from, std::size_t to, bool windowed) const
 {
-    SDL_SetClipRect(surface, nullptr);
-    SDL_FillRect(surface, nullptr, MapColor(surface->format, FColor));
     const SDL_Rect inner{FBorderWidth, FBorderWidth, InnerWidth(), InnerHeight()};
-    // Graphic controls first in z-order, then the windowed ones above them all.
-    for (const bool windowed : {false, true}) {
-        for (TControl* c : FControls) {
-            if (c->IsWindowed() != windowed || !c->Visible())
-                continue;
-            const SDL_Rect box{FBorderWidth + c->Left(), FBorderWidth + c->Top(), c->Width(), c->Height()};
-            SDL_Rect clip;
-            if (!SDL_IntersectRect(&box, &inner, &clip))
-                continue;
+    for (std::size_t i = from; i < to; ++i) {
+        TControl* c = FControls[i];
+        if (c->IsWindowed() != windowed || !c->Visible())
+            continue;
+        const SDL_Rect box{FBorderWidth + c->Left(), FBorderWidth + c->Top(), c->Width(), c->Height()};
+        SDL_Rect clip;
+        if (SDL_IntersectRect(&box, &inner, &clip))
             c->Paint(TPaintTarget{surface, box.x, box.y, clip});
-        }
     }
     SDL_SetClipRect(surface, nullptr);
+}
+
+void TForm::RebuildBack(const SDL_Surface* like)
+{
+    if (!FBack || FBack->w != like->w || FBack->h != like->h || FBack->format->format != like->format->format) {
+        FBack.reset(SDL_CreateRGBSurfaceWithFormat(0, like->w, like->h, like->format->BitsPerPixel,
+                                                   like->format->format));
+        CheckSdl(FBack != nullptr, "couldn't keep the window's picture");
+    }
+    SDL_SetClipRect(FBack.get(), nullptr);
+    SDL_FillRect(FBack.get(), nullptr, MapColor(FBack->format, FColor));
+    ComposeLayer(FBack.get(), 0, FBackCount, false);
+    FBackStale = false;
+}
+
+void TForm::ComposeInto(SDL_Surface* surface)
+{
+    // Painting order: the window colour, pictures and labels in creation order, the controls
+    // added later (the sprites), then the windowed controls above them all.
+    if (FBackStale || !FBack || FBack->w != surface->w || FBack->h != surface->h ||
+        FBack->format->format != surface->format->format)
+        RebuildBack(surface);
+    SDL_LockSurface(surface);
+    const auto rowBytes = static_cast<std::size_t>(surface->w) * surface->format->BytesPerPixel;
+    for (int y = 0; y < surface->h; ++y)
+        std::memcpy(static_cast<Uint8*>(surface->pixels) + y * surface->pitch,
+                    static_cast<const Uint8*>(FBack->pixels) + y * FBack->pitch, rowBytes);
+    SDL_UnlockSurface(surface);
+    ComposeLayer(surface, FBackCount, FControls.size(), false);
+    ComposeLayer(surface, 0, FControls.size(), true);
 }
 
 void TForm::InsertControl(TControl* control)
@@ -327,13 +359,26 @@ void TForm::InsertControl(TControl* control)
 
 void TForm::RemoveControl(TControl* control)
 {
+    const auto at = std::find(FControls.begin(), FControls.end(), control);
+    if (at != FControls.end() && static_cast<std::size_t>(at - FControls.begin()) < FBackCount)
+        --FBackCount;
     std::erase(FControls, control);
+    FBackStale = true;
     if (FActiveControl == control)
         FActiveControl = nullptr;
     if (FHover == control)
         FHover = nullptr;
     if (FCapture == control)
         FCapture = nullptr;
+}
+
+void TForm::ControlChanged(TControl* control)
+{
+    const auto at = std::find(FControls.begin(), FControls.end(), control);
+    if (at != FControls.end() && static_cast<std::size_t>(at - FControls.begin()) < FBackCount &&
+        !control->IsWindowed())
+        FBackStale = true;
+    FDirty = true;
 }
 
 void TForm::ControlVisibilityChanged(TControl* control)
@@ -503,7 +548,10 @@ TApplication::~TApplication()
     text::ReleaseFaces();
     if (TTF_WasInit())
         TTF_Quit();
-    SDL_Quit();
+    // The sound device is silenced and left to the end of the process: closing it waits for
+    // buffers to drain, which would make quitting feel slow.
+    PlaySoundA(nullptr, nullptr, SND_PURGE);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void TApplication::Initialize()

@@ -122,6 +122,8 @@ public:
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
     void ControlVisibilityChanged(TControl* control);
+    // A control's look changed: the form repaints later, the layout's layer too when it is one of it.
+    void ControlChanged(TControl* control);
     void AfterConstruction();
     bool NeedsPaint() const { return FDirty && Showing(); }
     void PaintNow();
@@ -137,12 +139,19 @@ public:
 
 private:
     void ComposeInto(SDL_Surface* surface);
+    void ComposeLayer(SDL_Surface* surface, std::size_t from, std::size_t to, bool windowed) const;
+    void RebuildBack(const SDL_Surface* like);
     void MoveFocus(bool forward);
     void SetHover(TWinControl* control);
     void PlaceOnDesktop();
 
     std::unique_ptr<TNativeWindow> FWindow;
     std::vector<TControl*> FControls;
+    // The window colour and the layout's graphic controls change seldom: they are kept composed in
+    // FBack, and a paint copies it and draws the sprites and buttons over it.
+    std::size_t FBackCount = 0;
+    SurfacePtr FBack;
+    bool FBackStale = true;
     TWinControl* FActiveControl = nullptr;
     TWinControl* FHover = nullptr;
     TWinControl* FCapture = nullptr;
