@@ -3,6 +3,10 @@
 #include "Exception.h"
 
 #include <fontconfig/fontconfig.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -37,8 +41,15 @@ struct FaceCloser {
     void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
 };
 
+// A font file mapped into memory once: FreeType then reads glyphs without a seek and a read each.
+struct MappedFile {
+    void* data = MAP_FAILED;
+    std::size_t size = 0;
+};
+
 struct Cache {
     bool fontconfigReady = false;
+    std::map<std::string, MappedFile> files;
     std::map<FaceKey, std::unique_ptr<TTF_Font, FaceCloser>> faces;
     // (family, height, style, text) -> face, so that a label's second paint costs no lookup.
     std::map<std::tuple<std::string, int, unsigned, std::string>, TTF_Font*> requests;
@@ -95,7 +106,21 @@ TTF_Font* OpenFace(Cache& cache, const FaceKey& key)
     auto it = cache.faces.find(key);
     if (it != cache.faces.end())
         return it->second.get();
-    TTF_Font* face = TTF_OpenFontIndex(key.file.c_str(), key.pixels, key.index);
+    MappedFile& file = cache.files[key.file];
+    if (file.data == MAP_FAILED) {
+        const int fd = open(key.file.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (fd >= 0 && fstat(fd, &info) == 0 && info.st_size > 0) {
+            file.size = static_cast<std::size_t>(info.st_size);
+            file.data = mmap(nullptr, file.size, PROT_READ, MAP_PRIVATE, fd, 0);
+        }
+        if (fd >= 0)
+            close(fd);
+        if (file.data == MAP_FAILED)
+            return nullptr;
+    }
+    SDL_RWops* bytes = SDL_RWFromConstMem(file.data, static_cast<int>(file.size));
+    TTF_Font* face = bytes ? TTF_OpenFontIndexRW(bytes, 1, key.pixels, key.index) : nullptr;
     if (face == nullptr)
         return nullptr;
     if (key.syntheticBold)
