@@ -1,6 +1,7 @@
 // PlaySoundA on a device that stops taking sound: the blocking call still returns, and so does the purge.
 #include "MMSystem.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,7 +12,6 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -26,18 +26,23 @@ TEST(StalledDevice, NeitherTheBleatNorThePurgeHangs)
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "600000", 1);
 
-    // The calls run on a thread of their own so that a hang fails the test instead of stopping it.
+    // The calls run on a thread of their own so that a hang fails the test instead of stopping it;
+    // an SDL thread, so that SDL frees what it keeps for the thread when it ends.
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> returned = done->get_future();
-    std::thread([done] {
+    auto calls = [](void* data) {
         HMODULE module = GetModuleHandleA(nullptr);
         const void* river = LockResource(LoadResource(module, FindResourceA(module, "RIVER", "WAVE")));
         PlaySoundA(static_cast<const char*>(river), nullptr, SND_ASYNC | SND_NODEFAULT | SND_MEMORY | SND_LOOP | SND_NOSTOP);
         PlaySoundA("BEE", module, SND_RESOURCE);
         PlaySoundA("NOSUCH", module, SND_RESOURCE);
         PlaySoundA(nullptr, nullptr, SND_PURGE);
-        done->set_value();
-    }).detach();
+        auto* finished = static_cast<std::shared_ptr<std::promise<void>>*>(data);
+        (*finished)->set_value();
+        delete finished;
+        return 0;
+    };
+    SDL_DetachThread(SDL_CreateThread(calls, "sound calls", new std::shared_ptr<std::promise<void>>(done)));
     EXPECT_EQ(returned.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     std::filesystem::remove(path);
 }
