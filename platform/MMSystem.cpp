@@ -94,7 +94,9 @@ class Audio {
 public:
     static Audio& The()
     {
-        static Audio* audio = new Audio; // lives as long as the process: the device is closed by SDL_Quit
+        // Never destroyed: the device may run until the process ends, its thread still mixing
+        // these chunks while static objects are torn down.
+        static Audio* audio = new Audio;
         return *audio;
     }
 
@@ -157,17 +159,21 @@ public:
     {
         if (!FOpen)
             return false;
+        if (FSilent)
+            return true; // nothing has started since the last purge: no need to wait again
         Halt();
         while (SDL_SemTryWait(FMixed) == 0) {
         }
         FWantMixed.store(true);
         SDL_SemWaitTimeout(FMixed, kPurgeWaitMs);
         FWantMixed.store(false);
+        FSilent = true;
         return true;
     }
 
     void Start(Mix_Chunk* chunk, int loops)
     {
+        FSilent = false;
         Halt();
         FLoose = std::move(FNextLoose);
         Mix_PlayChannel(kVoice, chunk, loops);
@@ -176,6 +182,7 @@ public:
     // Plays once and returns when it has ended, or when it should have if the device stalls.
     void PlayToEnd(Mix_Chunk* chunk)
     {
+        FSilent = false;
         Halt();
         FLoose = std::move(FNextLoose);
         if (Mix_PlayChannel(kVoice, chunk, 0) < 0)
@@ -203,6 +210,7 @@ private:
 
     bool FTried = false;
     bool FOpen = false;
+    bool FSilent = false; // purged, and nothing started since
     int FBytesPerSecond = kRateHz * 4;
     SDL_sem* FFinished = nullptr;
     SDL_sem* FMixed = nullptr;
