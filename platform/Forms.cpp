@@ -562,6 +562,10 @@ void TApplication::Initialize()
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // A press that also focuses the window is a press like any other.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // A poll handles everything waiting, also what a handler queued during an earlier wait.
+    SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
+    // Before the video starts: SDL keeps the handler it finds and puts it back when it quits.
+    TNativeWindow::IgnoreStaleWindowErrors();
     // Whether a driver was asked for by name (SDL reads the hint from the environment as well).
     const bool driverChosen = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -573,7 +577,6 @@ void TApplication::Initialize()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw Exception(DisplayFailure("no X11 or Wayland display answered"));
     }
-    TNativeWindow::IgnoreStaleWindowErrors();
     FVideoReady = true;
     FQuitEvent = SDL_RegisterEvents(1);
     if (TTF_Init() != 0)

@@ -48,8 +48,11 @@ int FilterXError(Display* display, XErrorEvent* error)
 
 void TNativeWindow::IgnoreStaleWindowErrors()
 {
-    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 && PreviousErrorHandler == nullptr)
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
         PreviousErrorHandler = XSetErrorHandler(FilterXError);
+    }
 }
 
 TNativeWindow::TNativeWindow(const std::string& title, int clientWidth, int clientHeight, bool dialogFrame)
