@@ -28,11 +28,14 @@ function(vusk_add_resources target manifest)
             message(FATAL_ERROR "${manifest}: resource ${name} names a missing file ${path}")
         endif()
         list(APPEND files "${path}")
+        # The size is written into the table, so that it is known before any code runs; a changed
+        # file configures again.
+        file(SIZE "${path}" size)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
         set(sym "vusk_res_${target}_${n}")
-        string(APPEND asm ".balign 16\n.global ${sym}\n${sym}:\n.incbin \"${path}\"\n"
-                          ".global ${sym}_end\n${sym}_end:\n.byte 0\n")
-        string(APPEND decls "extern const unsigned char ${sym}[], ${sym}_end[];\n")
-        string(APPEND rows "    {\"${name}\", \"${type}\", ${sym}, static_cast<std::size_t>(${sym}_end - ${sym})},\n")
+        string(APPEND asm ".balign 16\n.global ${sym}\n${sym}:\n.incbin \"${path}\"\n.byte 0\n")
+        string(APPEND decls "extern const unsigned char ${sym}[];\n")
+        string(APPEND rows "    {\"${name}\", \"${type}\", ${sym}, ${size}u},\n")
         math(EXPR n "${n} + 1")
     endforeach()
     string(APPEND asm ".section .note.GNU-stack,\"\",@progbits\n")
