@@ -87,7 +87,12 @@ ChunkPtr Decode(const void* data, std::size_t limit)
     if (riffBytes >= kMaxRiffBytes)
         return nullptr;
     const auto size = static_cast<int>(std::min<std::size_t>(limit, riffBytes + std::size_t{8}));
-    return ChunkPtr(Mix_LoadWAV_RW(SDL_RWFromConstMem(data, size), 1));
+    ChunkPtr chunk(Mix_LoadWAV_RW(SDL_RWFromConstMem(data, size), 1));
+    // The converter's buffer is several times the sound it holds; keep only the sound.
+    if (chunk && chunk->allocated && chunk->alen > 0)
+        if (auto* fitted = static_cast<Uint8*>(SDL_realloc(chunk->abuf, chunk->alen)))
+            chunk->abuf = fitted;
+    return chunk;
 }
 
 class Audio {
