@@ -77,8 +77,82 @@ const TResourceEntry* ResourceAt(const void* data)
     return nullptr;
 }
 
+// The device format, as opened.
+struct DeviceSpec {
+    int rate = kRateHz;
+    int channels = 2;
+    Uint16 format = AUDIO_S16SYS;
+};
+
+// A chunk that owns `samples`, freed by Mix_FreeChunk like one the mixer made.
+ChunkPtr OwningChunk(Sint16* samples, Uint32 bytes)
+{
+    auto* chunk = static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk)));
+    if (chunk == nullptr) {
+        SDL_free(samples);
+        return nullptr;
+    }
+    *chunk = Mix_Chunk{1, reinterpret_cast<Uint8*>(samples), bytes, MIX_MAX_VOLUME};
+    return ChunkPtr(chunk);
+}
+
+// Plain PCM at the device's rate or exactly half of it, converted here: SDL's general resampler
+// spends tens of milliseconds, and a buffer four times the sound, on a few seconds of river, and the
+// river is wanted before the window shows. Null when the image is not of this simple kind.
+ChunkPtr DecodeSimple(const unsigned char* bytes, std::size_t size, const DeviceSpec& device)
+{
+    if (device.format != AUDIO_S16SYS || SDL_BYTEORDER != SDL_LIL_ENDIAN || device.channels != 2)
+        return nullptr;
+    const unsigned char* fmt = nullptr;
+    const unsigned char* data = nullptr;
+    Uint32 dataBytes = 0;
+    for (std::size_t at = 12; at + 8 <= size;) {
+        const Uint32 length = ReadU32(bytes + at + 4);
+        if (length > size - at - 8)
+            return nullptr;
+        if (std::memcmp(bytes + at, "fmt ", 4) == 0 && length >= 16)
+            fmt = bytes + at + 8;
+        else if (std::memcmp(bytes + at, "data", 4) == 0) {
+            data = bytes + at + 8;
+            dataBytes = length;
+        }
+        at += 8 + length + (length & 1);
+    }
+    if (fmt == nullptr || data == nullptr)
+        return nullptr;
+    const int tag = fmt[0] | fmt[1] << 8, channels = fmt[2] | fmt[3] << 8, bits = fmt[14] | fmt[15] << 8;
+    const auto rate = static_cast<int>(ReadU32(fmt + 4));
+    const int factor = rate == device.rate ? 1 : rate * 2 == device.rate ? 2 : 0;
+    if (tag != 1 || factor == 0 || (channels != 1 && channels != 2) || (bits != 8 && bits != 16))
+        return nullptr;
+    const std::size_t frames = dataBytes / static_cast<std::size_t>(channels * bits / 8);
+    if (frames == 0)
+        return nullptr;
+    auto sample = [&](std::size_t frame, int channel) -> int {
+        const std::size_t i = (frame % frames) * static_cast<std::size_t>(channels) +
+                              static_cast<std::size_t>(std::min(channel, channels - 1));
+        return bits == 8 ? (data[i] - 128) * 256 : static_cast<Sint16>(data[2 * i] | data[2 * i + 1] << 8);
+    };
+    const std::size_t outFrames = frames * static_cast<std::size_t>(factor);
+    auto* out = static_cast<Sint16*>(SDL_malloc(outFrames * 2 * sizeof(Sint16)));
+    if (out == nullptr)
+        return nullptr;
+    for (std::size_t f = 0; f < frames; ++f) {
+        for (int c = 0; c < 2; ++c) {
+            const int here = sample(f, c);
+            out[(f * factor) * 2 + c] = static_cast<Sint16>(here);
+            if (factor == 2) {
+                // The cubic midpoint; the edges read the sound as a loop, so a loop's seam stays smooth.
+                const int mid = (-sample(f + frames - 1, c) + 9 * here + 9 * sample(f + 1, c) - sample(f + 2, c)) / 16;
+                out[(f * 2 + 1) * 2 + c] = static_cast<Sint16>(std::clamp(mid, -32768, 32767));
+            }
+        }
+    }
+    return OwningChunk(out, static_cast<Uint32>(outFrames * 2 * sizeof(Sint16)));
+}
+
 // Decodes a RIFF WAVE image of at most `limit` bytes into the device format; null if unplayable.
-ChunkPtr Decode(const void* data, std::size_t limit)
+ChunkPtr Decode(const void* data, std::size_t limit, const DeviceSpec& device)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
     if (data == nullptr || limit < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0)
@@ -86,8 +160,10 @@ ChunkPtr Decode(const void* data, std::size_t limit)
     const Uint32 riffBytes = ReadU32(bytes + 4);
     if (riffBytes >= kMaxRiffBytes)
         return nullptr;
-    const auto size = static_cast<int>(std::min<std::size_t>(limit, riffBytes + std::size_t{8}));
-    ChunkPtr chunk(Mix_LoadWAV_RW(SDL_RWFromConstMem(data, size), 1));
+    const std::size_t size = std::min<std::size_t>(limit, riffBytes + std::size_t{8});
+    if (ChunkPtr simple = DecodeSimple(bytes, size, device))
+        return simple;
+    ChunkPtr chunk(Mix_LoadWAV_RW(SDL_RWFromConstMem(data, static_cast<int>(size)), 1));
     // The converter's buffer is several times the sound it holds; keep only the sound.
     if (chunk && chunk->allocated && chunk->alen > 0)
         if (auto* fitted = static_cast<Uint8*>(SDL_realloc(chunk->abuf, chunk->alen)))
@@ -123,6 +199,7 @@ public:
         Uint16 format = 0;
         Mix_QuerySpec(&rate, &format, &channels);
         FBytesPerSecond = std::max(1, rate * channels * static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8));
+        FDevice = DeviceSpec{rate, channels, format};
         Mix_AllocateChannels(1);
         FFinished = SDL_CreateSemaphore(0);
         FMixed = SDL_CreateSemaphore(0);
@@ -141,19 +218,19 @@ public:
         const TResourceEntry* resource = ResourceAt(data);
         if (resource == nullptr) {
             // Trust the image's own size: the caller owns memory we know nothing else of.
-            FNextLoose = Decode(data, kMaxRiffBytes);
+            FNextLoose = Decode(data, kMaxRiffBytes, FDevice);
             return FNextLoose.get();
         }
         auto it = FResources.find(resource);
         if (it == FResources.end())
-            it = FResources.emplace(resource, Decode(resource->data, resource->size)).first;
+            it = FResources.emplace(resource, Decode(resource->data, resource->size, FDevice)).first;
         return it->second.get();
     }
 
     Mix_Chunk* DefaultChunk()
     {
         if (!FDefault)
-            FDefault = Decode(DefaultSound().data(), DefaultSound().size());
+            FDefault = Decode(DefaultSound().data(), DefaultSound().size(), FDevice);
         return FDefault.get();
     }
 
@@ -217,6 +294,7 @@ private:
     bool FOpen = false;
     bool FSilent = false; // purged, and nothing started since
     int FBytesPerSecond = kRateHz * 4;
+    DeviceSpec FDevice;
     SDL_sem* FFinished = nullptr;
     SDL_sem* FMixed = nullptr;
     std::atomic<bool> FWantMixed{false};
