@@ -133,8 +133,50 @@ void TBitmap::Assign(const TBitmap* source)
     Replace(std::move(copy));
 }
 
+namespace {
+
+std::uint32_t LittleEndian(const unsigned char* p, int bytes)
+{
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+// An uncompressed 24-bit BMP, the kind every picture of ours is, read straight into the bitmap
+// format: SDL's general reader and converter take several times as long for the landscape. Null
+// for any other kind of BMP.
+SurfacePtr ReadPlainBmp(const unsigned char* bytes, std::size_t size)
+{
+    if (size < 54 || bytes[0] != 'B' || bytes[1] != 'M' || LittleEndian(bytes + 14, 4) < 40)
+        return nullptr;
+    const auto width = static_cast<std::int32_t>(LittleEndian(bytes + 18, 4));
+    const auto height = static_cast<std::int32_t>(LittleEndian(bytes + 22, 4));
+    const std::uint32_t offset = LittleEndian(bytes + 10, 4);
+    if (LittleEndian(bytes + 28, 2) != 24 || LittleEndian(bytes + 30, 4) != 0 || width <= 0 || height <= 0 ||
+        width > 1 << 15 || height > 1 << 15)
+        return nullptr;
+    const std::size_t row = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    if (offset > size || row * static_cast<std::size_t>(height) > size - offset)
+        return nullptr;
+    SurfacePtr surface = CreateSurface(width, height);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* from = bytes + offset + row * static_cast<std::size_t>(height - 1 - y);
+        auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < width; ++x, from += 3)
+            to[x] = static_cast<Uint32>(from[2]) << 16 | static_cast<Uint32>(from[1]) << 8 | from[0];
+    }
+    return surface;
+}
+
+} // namespace
+
 void TBitmap::LoadFromMemory(const void* data, std::size_t size, const std::string& what)
 {
+    if (SurfacePtr plain = ReadPlainBmp(static_cast<const unsigned char*>(data), size)) {
+        Replace(std::move(plain));
+        return;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     SurfacePtr loaded(rw ? SDL_LoadBMP_RW(rw, 1) : nullptr);
     if (!loaded)
