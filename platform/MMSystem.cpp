@@ -128,23 +128,30 @@ ChunkPtr DecodeSimple(const unsigned char* bytes, std::size_t size, const Device
     const std::size_t frames = dataBytes / static_cast<std::size_t>(channels * bits / 8);
     if (frames == 0)
         return nullptr;
-    auto sample = [&](std::size_t frame, int channel) -> int {
-        const std::size_t i = (frame % frames) * static_cast<std::size_t>(channels) +
-                              static_cast<std::size_t>(std::min(channel, channels - 1));
-        return bits == 8 ? (data[i] - 128) * 256 : static_cast<Sint16>(data[2 * i] | data[2 * i + 1] << 8);
-    };
     const std::size_t outFrames = frames * static_cast<std::size_t>(factor);
     auto* out = static_cast<Sint16*>(SDL_malloc(outFrames * 2 * sizeof(Sint16)));
     if (out == nullptr)
         return nullptr;
+    // The source as stereo 16-bit, in the even frames of the output.
     for (std::size_t f = 0; f < frames; ++f) {
-        for (int c = 0; c < 2; ++c) {
-            const int here = sample(f, c);
-            out[(f * factor) * 2 + c] = static_cast<Sint16>(here);
-            if (factor == 2) {
-                // The cubic midpoint; the edges read the sound as a loop, so a loop's seam stays smooth.
-                const int mid = (-sample(f + frames - 1, c) + 9 * here + 9 * sample(f + 1, c) - sample(f + 2, c)) / 16;
-                out[(f * 2 + 1) * 2 + c] = static_cast<Sint16>(std::clamp(mid, -32768, 32767));
+        for (std::size_t c = 0; c < 2; ++c) {
+            const std::size_t i = f * static_cast<std::size_t>(channels) + std::min<std::size_t>(c, channels - 1);
+            out[f * factor * 2 + c] = static_cast<Sint16>(
+                bits == 8 ? (data[i] - 128) * 256 : static_cast<Sint16>(data[2 * i] | data[2 * i + 1] << 8));
+        }
+    }
+    if (factor == 2) {
+        // Each odd frame is the cubic midpoint of its neighbours; the edges read the sound as a
+        // loop, so that a loop's seam stays smooth.
+        auto at = [&](std::size_t f, std::size_t c) -> int { return out[((f + frames) % frames) * 4 + c]; };
+        for (std::size_t f = 0; f < frames; ++f) {
+            for (std::size_t c = 0; c < 2; ++c) {
+                const bool inside = f >= 1 && f + 2 < frames;
+                const int before = inside ? out[(f - 1) * 4 + c] : at(f + frames - 1, c);
+                const int next = inside ? out[(f + 1) * 4 + c] : at(f + 1, c);
+                const int after = inside ? out[(f + 2) * 4 + c] : at(f + 2, c);
+                const int mid = (-before + 9 * out[f * 4 + c] + 9 * next - after) / 16;
+                out[f * 4 + 2 + c] = static_cast<Sint16>(std::clamp(mid, -32768, 32767));
             }
         }
     }

@@ -60,6 +60,7 @@ void TLabel::SetColor(TColor value)
 void TLabel::Changed()
 {
     FRendered.reset();
+    FLinesWidth = -1;
     AdjustBounds();
     Invalidate();
 }
@@ -77,14 +78,14 @@ TTF_Font* TLabel::Face()
     return text::FaceFor(FFont, FCaption);
 }
 
-std::vector<std::string> TLabel::Lines()
+const std::vector<std::string>& TLabel::Lines()
 {
-    if (FCaption.empty())
-        return {};
-    TTF_Font* face = Face();
-    if (FWordWrap)
-        return text::WrapLines(face, FCaption, Width());
-    return text::WrapLines(face, FCaption, 1 << 30);
+    const int width = FWordWrap ? Width() : 1 << 30;
+    if (FLinesWidth != width) {
+        FLines = FCaption.empty() ? std::vector<std::string>{} : text::WrapLines(Face(), FCaption, width);
+        FLinesWidth = width;
+    }
+    return FLines;
 }
 
 void TLabel::AdjustBounds()
@@ -96,7 +97,7 @@ void TLabel::AdjustBounds()
         return;
     }
     TTF_Font* face = Face();
-    const std::vector<std::string> lines = Lines();
+    const std::vector<std::string>& lines = Lines();
     int widest = 0;
     for (const std::string& line : lines)
         widest = std::max(widest, text::TextWidth(face, line));
@@ -118,7 +119,7 @@ void TLabel::Paint(const TPaintTarget& target)
         return;
     if (!FRendered || FRenderedWidth != Width()) {
         TTF_Font* face = Face();
-        const std::vector<std::string> lines = Lines();
+        const std::vector<std::string>& lines = Lines();
         const int lineHeight = text::LineHeight(face);
         FRendered.reset(SDL_CreateRGBSurfaceWithFormat(0, std::max(Width(), 1),
                                                        std::max(lineHeight * static_cast<int>(lines.size()), 1),

@@ -38,8 +38,8 @@ public:
     void SetColor(TColor value);
     bool ParentFont() const { return FParentFont; }
     void SetParentFont(bool value) { FParentFont = value; }
-    // The lines as laid out for the current box.
-    std::vector<std::string> Lines();
+    // The lines as laid out for the current box; kept until the caption, font or width change.
+    const std::vector<std::string>& Lines();
 
     void Paint(const TPaintTarget& target) override;
     bool SetProperty(std::string_view name, const TValue& value, TLayoutContext& context) override;
@@ -60,6 +60,8 @@ private:
     bool FParentFont = true;
     bool FLoading = false;
     TColor FColor = clBtnFace;
+    std::vector<std::string> FLines;
+    int FLinesWidth = -1; // the width FLines were laid out for; -1 when they must be laid out again
     SurfacePtr FRendered; // the laid-out text, kept until caption, font or box change
     int FRenderedWidth = -1;
 };

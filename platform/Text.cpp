@@ -217,19 +217,27 @@ std::vector<std::string> WrapLines(TTF_Font* face, std::string_view utf8, int wi
         if (!paragraph.empty() && paragraph.back() == '\r')
             paragraph.remove_suffix(1);
 
+        // A line's width is the sum of its words' widths, each measured with the blank before it:
+        // nothing is shaped across a blank, and a paragraph is measured once, not once per word.
         std::string line;
+        int lineWidth = 0;
         std::size_t pos = 0;
         while (pos < paragraph.size()) {
             std::size_t blank = paragraph.find(' ', pos);
             if (blank == std::string_view::npos)
                 blank = paragraph.size();
-            const std::string_view word = paragraph.substr(pos, blank - pos);
-            std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
-            if (!line.empty() && TextWidth(face, candidate) > width) {
+            const std::string word(paragraph.substr(pos, blank - pos));
+            const int spaced = word.empty() ? 0 : TextWidth(face, " " + word);
+            if (!line.empty() && !word.empty() && lineWidth + spaced > width) {
                 lines.push_back(line);
-                line = std::string(word);
+                line = word;
+                lineWidth = TextWidth(face, word);
+            } else if (line.empty()) {
+                line = word;
+                lineWidth = TextWidth(face, word);
             } else {
-                line = std::move(candidate);
+                line += " " + word;
+                lineWidth += spaced;
             }
             pos = blank + 1;
         }
