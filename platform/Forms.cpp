@@ -338,16 +338,25 @@ void TForm::RebuildBack(const SDL_Surface* like)
 void TForm::ComposeInto(SDL_Surface* surface)
 {
     // Painting order: the window colour, pictures and labels in creation order, the controls
-    // added later (the sprites), then the windowed controls above them all.
-    if (FBackStale || !FBack || FBack->w != surface->w || FBack->h != surface->h ||
-        FBack->format->format != surface->format->format)
-        RebuildBack(surface);
-    SDL_LockSurface(surface);
-    const auto rowBytes = static_cast<std::size_t>(surface->w) * surface->format->BytesPerPixel;
-    for (int y = 0; y < surface->h; ++y)
-        std::memcpy(static_cast<Uint8*>(surface->pixels) + y * surface->pitch,
-                    static_cast<const Uint8*>(FBack->pixels) + y * FBack->pitch, rowBytes);
-    SDL_UnlockSurface(surface);
+    // added later (the sprites), then the windowed controls above them all. The lower part is kept
+    // from the second paint on; the first paint, at start-up, composes straight into the window.
+    const bool fits = FBack && FBack->w == surface->w && FBack->h == surface->h &&
+                      FBack->format->format == surface->format->format;
+    if (!FBack && !FFirstPaintDone) {
+        FFirstPaintDone = true;
+        SDL_SetClipRect(surface, nullptr);
+        SDL_FillRect(surface, nullptr, MapColor(surface->format, FColor));
+        ComposeLayer(surface, 0, FBackCount, false);
+    } else {
+        if (FBackStale || !fits)
+            RebuildBack(surface);
+        SDL_LockSurface(surface);
+        const auto rowBytes = static_cast<std::size_t>(surface->w) * surface->format->BytesPerPixel;
+        for (int y = 0; y < surface->h; ++y)
+            std::memcpy(static_cast<Uint8*>(surface->pixels) + y * surface->pitch,
+                        static_cast<const Uint8*>(FBack->pixels) + y * FBack->pitch, rowBytes);
+        SDL_UnlockSurface(surface);
+    }
     ComposeLayer(surface, FBackCount, FControls.size(), false);
     ComposeLayer(surface, 0, FControls.size(), true);
 }
@@ -578,6 +587,8 @@ void TApplication::Initialize()
         throw Exception(DisplayFailure("no X11 or Wayland display answered"));
     }
     FVideoReady = true;
+    // Overlaps with reading the window's layout and pictures.
+    text::StartFontLookup();
     FQuitEvent = SDL_RegisterEvents(1);
     if (TTF_Init() != 0)
         throw Exception(std::string("couldn't start the font renderer: ") + TTF_GetError());

@@ -152,6 +152,7 @@ private:
     std::size_t FBackCount = 0;
     SurfacePtr FBack;
     bool FBackStale = true;
+    bool FFirstPaintDone = false;
     TWinControl* FActiveControl = nullptr;
     TWinControl* FHover = nullptr;
     TWinControl* FCapture = nullptr;

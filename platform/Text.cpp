@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -48,6 +49,9 @@ struct MappedFile {
 };
 
 struct Cache {
+    // Loading fontconfig's configuration is started early on a thread of its own (StartFontLookup)
+    // and waited for by the first lookup.
+    std::future<bool> fontconfigLoaded;
     bool fontconfigReady = false;
     std::map<std::string, MappedFile> files;
     std::map<FaceKey, std::unique_ptr<TTF_Font, FaceCloser>> faces;
@@ -62,14 +66,21 @@ Cache& TheCache()
     return *cache;
 }
 
+bool LoadFontconfig()
+{
+    if (!FcInit())
+        return false;
+    FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(kAliases), FcFalse);
+    return true;
+}
+
 void PrepareFontconfig(Cache& cache)
 {
     if (cache.fontconfigReady)
         return;
-    if (!FcInit())
+    const bool loaded = cache.fontconfigLoaded.valid() ? cache.fontconfigLoaded.get() : LoadFontconfig();
+    if (!loaded)
         throw Exception("couldn't start fontconfig");
-    FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(kAliases),
-                                   FcFalse);
     cache.fontconfigReady = true;
 }
 
@@ -131,6 +142,13 @@ TTF_Font* OpenFace(Cache& cache, const FaceKey& key)
 }
 
 } // namespace
+
+void StartFontLookup()
+{
+    Cache& cache = TheCache();
+    if (!cache.fontconfigReady && !cache.fontconfigLoaded.valid())
+        cache.fontconfigLoaded = std::async(std::launch::async, LoadFontconfig);
+}
 
 TTF_Font* FaceFor(const TFont& font, std::string_view utf8)
 {

@@ -11,6 +11,10 @@
 
 namespace vcl::text {
 
+// Starts loading the font configuration on a thread of its own, so that it overlaps other start-up
+// work; the first FaceFor waits for it.
+void StartFontLookup();
+
 // The face that best matches `font` and covers every character of `utf8`, at the font's pixel
 // height; cached for the life of the process. Throws Exception when no usable font exists.
 TTF_Font* FaceFor(const TFont& font, std::string_view utf8);
