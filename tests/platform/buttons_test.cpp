@@ -76,21 +76,7 @@ protected:
     }
     void Mouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT)
     {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.windowID = form.WindowID();
-            e.motion.x = x;
-            e.motion.y = y;
-        } else {
-            e.button.windowID = form.WindowID();
-            e.button.button = button;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = x;
-            e.button.y = y;
-        }
-        SDL_PushEvent(&e);
+        support::QueueMouse(form, type, x, y, button);
     }
 
     TButtonsForm form;

@@ -60,13 +60,13 @@ std::size_t RawFrames(const std::string& path)
 
 Pcm ToDeviceFormat(const void* riff, std::size_t bytes)
 {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec source{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (SDL_LoadWAV_RW(SDL_RWFromConstMem(riff, static_cast<int>(bytes)), 1, &spec, &buffer, &length) == nullptr)
+    if (SDL_LoadWAV_RW(SDL_RWFromConstMem(riff, static_cast<int>(bytes)), 1, &source, &buffer, &length) == nullptr)
         throw std::runtime_error(std::string("couldn't read the wave: ") + SDL_GetError());
     SDL_AudioCVT cvt{};
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16LSB, kChannels, kRateHz) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, AUDIO_S16LSB, kChannels, kRateHz) < 0) {
         SDL_FreeWAV(buffer);
         throw std::runtime_error(std::string("couldn't convert the wave: ") + SDL_GetError());
     }

@@ -17,25 +17,29 @@ void StartApplication()
     vcl::Application->SetTitle(" Vusk ");
 }
 
-namespace {
-void PushButton(Uint32 type, Uint32 windowId, int x, int y, Uint8 button)
+void QueueMouse(vcl::TForm& form, Uint32 type, int x, int y, Uint8 sdlButton)
 {
     SDL_Event e{};
     e.type = type;
-    e.button.windowID = windowId;
-    e.button.button = button;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.windowID = form.WindowID();
+        e.motion.x = x;
+        e.motion.y = y;
+    } else {
+        e.button.windowID = form.WindowID();
+        e.button.button = sdlButton;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+    }
     SDL_PushEvent(&e);
 }
-} // namespace
 
 void QueueClick(vcl::TForm& form, int x, int y, Uint8 sdlButton)
 {
-    PushButton(SDL_MOUSEBUTTONDOWN, form.WindowID(), x, y, sdlButton);
-    PushButton(SDL_MOUSEBUTTONUP, form.WindowID(), x, y, sdlButton);
+    QueueMouse(form, SDL_MOUSEBUTTONDOWN, x, y, sdlButton);
+    QueueMouse(form, SDL_MOUSEBUTTONUP, x, y, sdlButton);
 }
 
 void Click(vcl::TForm& form, int x, int y, Uint8 sdlButton)

@@ -17,6 +17,9 @@ void StartApplication();
 // Presses and releases `sdlButton` at client point (x, y) of `form`, then handles what it caused.
 void Click(vcl::TForm& form, int x, int y, Uint8 sdlButton = SDL_BUTTON_LEFT);
 
+// Queues one mouse event (SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP or SDL_MOUSEMOTION) for `form`.
+void QueueMouse(vcl::TForm& form, Uint32 type, int x, int y, Uint8 sdlButton = SDL_BUTTON_LEFT);
+
 // Queues a press and release without handling them (for input that arrives while a handler runs).
 void QueueClick(vcl::TForm& form, int x, int y, Uint8 sdlButton = SDL_BUTTON_LEFT);
 
