@@ -322,17 +322,28 @@ void TForm::ComposeLayer(SDL_Surface* surface, std::size_t from, std::size_t to,
     SDL_SetClipRect(surface, nullptr);
 }
 
+bool TForm::BackFits(const SDL_Surface* surface) const
+{
+    return FBack && FBack->w == surface->w && FBack->h == surface->h &&
+           FBack->format->format == surface->format->format;
+}
+
 void TForm::RebuildBack(const SDL_Surface* like)
 {
-    if (!FBack || FBack->w != like->w || FBack->h != like->h || FBack->format->format != like->format->format) {
+    if (!BackFits(like)) {
         FBack.reset(SDL_CreateRGBSurfaceWithFormat(0, like->w, like->h, like->format->BitsPerPixel,
                                                    like->format->format));
         CheckSdl(FBack != nullptr, "couldn't keep the window's picture");
     }
-    SDL_SetClipRect(FBack.get(), nullptr);
-    SDL_FillRect(FBack.get(), nullptr, MapColor(FBack->format, FColor));
-    ComposeLayer(FBack.get(), 0, FBackCount, false);
+    ComposeLower(FBack.get());
     FBackStale = false;
+}
+
+void TForm::ComposeLower(SDL_Surface* surface) const
+{
+    SDL_SetClipRect(surface, nullptr);
+    SDL_FillRect(surface, nullptr, MapColor(surface->format, FColor));
+    ComposeLayer(surface, 0, FBackCount, false);
 }
 
 void TForm::ComposeInto(SDL_Surface* surface)
@@ -340,15 +351,11 @@ void TForm::ComposeInto(SDL_Surface* surface)
     // Painting order: the window colour, pictures and labels in creation order, the controls
     // added later (the sprites), then the windowed controls above them all. The lower part is kept
     // from the second paint on; the first paint, at start-up, composes straight into the window.
-    const bool fits = FBack && FBack->w == surface->w && FBack->h == surface->h &&
-                      FBack->format->format == surface->format->format;
     if (!FBack && !FFirstPaintDone) {
         FFirstPaintDone = true;
-        SDL_SetClipRect(surface, nullptr);
-        SDL_FillRect(surface, nullptr, MapColor(surface->format, FColor));
-        ComposeLayer(surface, 0, FBackCount, false);
+        ComposeLower(surface);
     } else {
-        if (FBackStale || !fits)
+        if (FBackStale || !BackFits(surface))
             RebuildBack(surface);
         SDL_LockSurface(surface);
         const auto rowBytes = static_cast<std::size_t>(surface->w) * surface->format->BytesPerPixel;

@@ -140,7 +140,10 @@ public:
 private:
     void ComposeInto(SDL_Surface* surface);
     void ComposeLayer(SDL_Surface* surface, std::size_t from, std::size_t to, bool windowed) const;
+    bool BackFits(const SDL_Surface* surface) const;
     void RebuildBack(const SDL_Surface* like);
+    // The window colour and the layout's graphic controls.
+    void ComposeLower(SDL_Surface* surface) const;
     void MoveFocus(bool forward);
     void SetHover(TWinControl* control);
     void PlaceOnDesktop();

@@ -1,5 +1,6 @@
 // Colours, fonts and bitmaps over SDL surfaces.
 #include "Graphics.h"
+#include "Bytes.h"
 #include "Exception.h"
 
 namespace vcl {
@@ -135,25 +136,17 @@ void TBitmap::Assign(const TBitmap* source)
 
 namespace {
 
-std::uint32_t LittleEndian(const unsigned char* p, int bytes)
-{
-    std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = v << 8 | p[i];
-    return v;
-}
-
 // An uncompressed 24-bit BMP, the kind every picture of ours is, read straight into the bitmap
 // format: SDL's general reader and converter take several times as long for the landscape. Null
 // for any other kind of BMP.
 SurfacePtr ReadPlainBmp(const unsigned char* bytes, std::size_t size)
 {
-    if (size < 54 || bytes[0] != 'B' || bytes[1] != 'M' || LittleEndian(bytes + 14, 4) < 40)
+    if (size < 54 || bytes[0] != 'B' || bytes[1] != 'M' || ReadLe32(bytes + 14) < 40)
         return nullptr;
-    const auto width = static_cast<std::int32_t>(LittleEndian(bytes + 18, 4));
-    const auto height = static_cast<std::int32_t>(LittleEndian(bytes + 22, 4));
-    const std::uint32_t offset = LittleEndian(bytes + 10, 4);
-    if (LittleEndian(bytes + 28, 2) != 24 || LittleEndian(bytes + 30, 4) != 0 || width <= 0 || height <= 0 ||
+    const auto width = static_cast<std::int32_t>(ReadLe32(bytes + 18));
+    const auto height = static_cast<std::int32_t>(ReadLe32(bytes + 22));
+    const std::uint32_t offset = ReadLe32(bytes + 10);
+    if (ReadLe16(bytes + 28) != 24 || ReadLe32(bytes + 30) != 0 || width <= 0 || height <= 0 ||
         width > 1 << 15 || height > 1 << 15)
         return nullptr;
     const std::size_t row = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;

@@ -1,5 +1,6 @@
 // PlaySoundA over SDL2_mixer: one voice, resources decoded once, blocking one-shots that cannot hang.
 #include "MMSystem.h"
+#include "Bytes.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -32,11 +33,6 @@ struct ChunkDeleter {
     void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
 };
 using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
-
-Uint32 ReadU32(const unsigned char* b)
-{
-    return b[0] | b[1] << 8 | b[2] << 16 | static_cast<Uint32>(b[3]) << 24;
-}
 
 // The bytes of the layer's default sound: a soft two-tone chime of 180 ms, mono 16-bit.
 std::vector<unsigned char> MakeDefaultWave()
@@ -107,7 +103,7 @@ ChunkPtr DecodeSimple(const unsigned char* bytes, std::size_t size, const Device
     const unsigned char* data = nullptr;
     Uint32 dataBytes = 0;
     for (std::size_t at = 12; at + 8 <= size;) {
-        const Uint32 length = ReadU32(bytes + at + 4);
+        const Uint32 length = ReadLe32(bytes + at + 4);
         if (length > size - at - 8)
             return nullptr;
         if (std::memcmp(bytes + at, "fmt ", 4) == 0 && length >= 16)
@@ -120,8 +116,8 @@ ChunkPtr DecodeSimple(const unsigned char* bytes, std::size_t size, const Device
     }
     if (fmt == nullptr || data == nullptr)
         return nullptr;
-    const int tag = fmt[0] | fmt[1] << 8, channels = fmt[2] | fmt[3] << 8, bits = fmt[14] | fmt[15] << 8;
-    const auto rate = static_cast<int>(ReadU32(fmt + 4));
+    const int tag = ReadLe16(fmt), channels = ReadLe16(fmt + 2), bits = ReadLe16(fmt + 14);
+    const auto rate = static_cast<int>(ReadLe32(fmt + 4));
     const int factor = rate == device.rate ? 1 : rate * 2 == device.rate ? 2 : 0;
     if (tag != 1 || factor == 0 || (channels != 1 && channels != 2) || (bits != 8 && bits != 16))
         return nullptr;
@@ -164,7 +160,7 @@ ChunkPtr Decode(const void* data, std::size_t limit, const DeviceSpec& device)
     const auto* bytes = static_cast<const unsigned char*>(data);
     if (data == nullptr || limit < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0)
         return nullptr;
-    const Uint32 riffBytes = ReadU32(bytes + 4);
+    const Uint32 riffBytes = ReadLe32(bytes + 4);
     if (riffBytes >= kMaxRiffBytes)
         return nullptr;
     const std::size_t size = std::min<std::size_t>(limit, riffBytes + std::size_t{8});

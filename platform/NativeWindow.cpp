@@ -1,5 +1,6 @@
 // The SDL window behind a form: creation, frame hints, icon, surface and presenting.
 #include "NativeWindow.h"
+#include "Bytes.h"
 #include "Exception.h"
 #include "Graphics.h"
 
@@ -10,11 +11,6 @@
 namespace vcl {
 namespace {
 
-std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t U32(const unsigned char* p)
-{
-    return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 // A dialog frame has a caption and a border but no system menu and no buttons, as on the
 // original platform; the window manager reads this from the Motif hints.
@@ -87,19 +83,19 @@ void TNativeWindow::SetClientPosition(int x, int y)
 void TNativeWindow::SetIcon(const void* ico, std::size_t size)
 {
     const auto* bytes = static_cast<const unsigned char*>(ico);
-    if (bytes == nullptr || size < 6 || U16(bytes + 2) != 1)
+    if (bytes == nullptr || size < 6 || ReadLe16(bytes + 2) != 1)
         return;
-    const int count = U16(bytes + 4);
+    const int count = ReadLe16(bytes + 4);
     const unsigned char* best = nullptr;
     int bestSide = 0;
     for (int i = 0; i < count && 6u + 16u * (i + 1) <= size; ++i) {
         const unsigned char* entry = bytes + 6 + 16 * i;
         const int side = entry[0] == 0 ? 256 : entry[0];
-        const std::uint32_t length = U32(entry + 8), offset = U32(entry + 12);
-        if (offset + 40 > size || length > size - offset || U32(bytes + offset) != 40)
+        const std::uint32_t length = ReadLe32(entry + 8), offset = ReadLe32(entry + 12);
+        if (offset + 40 > size || length > size - offset || ReadLe32(bytes + offset) != 40)
             continue; // not a plain DIB entry
         const unsigned char* dib = bytes + offset;
-        const bool trueColour = U16(dib + 14) == 32 && U32(dib + 16) == 0;
+        const bool trueColour = ReadLe16(dib + 14) == 32 && ReadLe32(dib + 16) == 0;
         if (trueColour && side > bestSide && 40u + 4u * side * side <= length) {
             best = dib;
             bestSide = side;
