@@ -1,12 +1,11 @@
 // The SDL window behind a form: creation, frame hints, icon, surface and presenting.
 #include "NativeWindow.h"
-#include "Bytes.h"
 #include "Exception.h"
-#include "Graphics.h"
+#include "Icon.h"
 
 #include <SDL_syswm.h>
 
-#include <cstring>
+#include <vector>
 
 namespace vcl {
 namespace {
@@ -82,35 +81,9 @@ void TNativeWindow::SetClientPosition(int x, int y)
 
 void TNativeWindow::SetIcon(const void* ico, std::size_t size)
 {
-    const auto* bytes = static_cast<const unsigned char*>(ico);
-    if (bytes == nullptr || size < 6 || ReadLe16(bytes + 2) != 1)
-        return;
-    const int count = ReadLe16(bytes + 4);
-    const unsigned char* best = nullptr;
-    int bestSide = 0;
-    for (int i = 0; i < count && 6u + 16u * (i + 1) <= size; ++i) {
-        const unsigned char* entry = bytes + 6 + 16 * i;
-        const int side = entry[0] == 0 ? 256 : entry[0];
-        const std::uint32_t length = ReadLe32(entry + 8), offset = ReadLe32(entry + 12);
-        if (offset + 40 > size || length > size - offset || ReadLe32(bytes + offset) != 40)
-            continue; // not a plain DIB entry
-        const unsigned char* dib = bytes + offset;
-        const bool trueColour = ReadLe16(dib + 14) == 32 && ReadLe32(dib + 16) == 0;
-        if (trueColour && side > bestSide && 40u + 4u * side * side <= length) {
-            best = dib;
-            bestSide = side;
-        }
-    }
-    if (best == nullptr)
-        return;
-    SurfacePtr icon(SDL_CreateRGBSurfaceWithFormat(0, bestSide, bestSide, 32, SDL_PIXELFORMAT_ARGB8888));
-    if (!icon)
-        return;
-    for (int y = 0; y < bestSide; ++y) {
-        const unsigned char* row = best + 40 + 4 * bestSide * (bestSide - 1 - y); // rows bottom first
-        std::memcpy(static_cast<unsigned char*>(icon->pixels) + y * icon->pitch, row, 4u * bestSide);
-    }
-    SDL_SetWindowIcon(FWindow, icon.get());
+    std::vector<SurfacePtr> pictures = ReadIconPictures(ico, size);
+    if (!pictures.empty())
+        SDL_SetWindowIcon(FWindow, pictures.back().get());
 }
 
 void TNativeWindow::Show()

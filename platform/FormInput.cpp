@@ -1,0 +1,179 @@
+// TForm's input routing: hit testing, focus and hover, window events, presses and keys.
+#include "Forms.h"
+
+#include <algorithm>
+
+namespace vcl {
+namespace {
+
+TMouseButton ButtonOf(Uint8 sdlButton)
+{
+    return sdlButton == SDL_BUTTON_RIGHT ? mbRight : sdlButton == SDL_BUTTON_MIDDLE ? mbMiddle : mbLeft;
+}
+
+TShiftState ShiftOf(Uint8 sdlButton, Uint8 clicks)
+{
+    const SDL_Keymod mods = SDL_GetModState();
+    TShiftState s = 0;
+    if (mods & KMOD_SHIFT)
+        s |= ssShift;
+    if (mods & KMOD_ALT)
+        s |= ssAlt;
+    if (mods & KMOD_CTRL)
+        s |= ssCtrl;
+    s |= sdlButton == SDL_BUTTON_LEFT ? ssLeft : sdlButton == SDL_BUTTON_RIGHT ? ssRight : ssMiddle;
+    if (clicks >= 2)
+        s |= ssDouble;
+    return s;
+}
+
+} // namespace
+
+void TForm::SetActiveControl(TWinControl* control)
+{
+    if (control != FActiveControl) {
+        FActiveControl = control;
+        Invalidate();
+    }
+}
+
+void TForm::MoveFocus(bool forward)
+{
+    std::vector<TWinControl*> order;
+    for (TControl* c : FControls)
+        if (auto* w = dynamic_cast<TWinControl*>(c); w != nullptr && w->Visible())
+            order.push_back(w);
+    if (order.empty()) {
+        SetActiveControl(nullptr);
+        return;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+    auto it = std::find(order.begin(), order.end(), FActiveControl);
+    if (it == order.end()) {
+        SetActiveControl(forward ? order.front() : order.back());
+        return;
+    }
+    const auto n = static_cast<std::ptrdiff_t>(order.size());
+    const std::ptrdiff_t at = ((it - order.begin()) + (forward ? 1 : -1) + n) % n;
+    SetActiveControl(order[static_cast<std::size_t>(at)]);
+}
+
+TControl* TForm::ControlAt(int clientX, int clientY) const
+{
+    const int x = clientX - FBorderWidth, y = clientY - FBorderWidth;
+    if (x < 0 || y < 0 || x >= InnerWidth() || y >= InnerHeight())
+        return nullptr;
+    for (const bool windowed : {true, false})
+        for (auto it = FControls.rbegin(); it != FControls.rend(); ++it)
+            if ((*it)->IsWindowed() == windowed && (*it)->Visible() && (*it)->Contains(x, y))
+                return *it;
+    return nullptr;
+}
+
+void TForm::SetHover(TWinControl* control)
+{
+    if (control == FHover)
+        return;
+    if (FHover != nullptr)
+        FHover->MouseLeave();
+    FHover = control;
+}
+
+void TForm::HandleWindowEvent(const SDL_Event& event)
+{
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        Invalidate();
+        break;
+    case SDL_WINDOWEVENT_LEAVE:
+        SetHover(nullptr);
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        Close();
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm::HandleInput(const SDL_Event& event)
+{
+    const int b = FBorderWidth;
+    switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN: {
+        const Uint8 sdl = event.button.button;
+        if (sdl != SDL_BUTTON_LEFT && sdl != SDL_BUTTON_RIGHT && sdl != SDL_BUTTON_MIDDLE)
+            return;
+        TControl* target = ControlAt(event.button.x, event.button.y);
+        if (target == nullptr)
+            return;
+        const int x = event.button.x - b - target->Left(), y = event.button.y - b - target->Top();
+        if (auto* w = dynamic_cast<TWinControl*>(target)) {
+            if (sdl == SDL_BUTTON_LEFT)
+                FCapture = w;
+            w->MouseDown(ButtonOf(sdl), x, y);
+        } else if (target->OnMouseDown) {
+            target->OnMouseDown(target, ButtonOf(sdl), ShiftOf(sdl, event.button.clicks), x, y);
+        }
+        break;
+    }
+    case SDL_MOUSEBUTTONUP:
+        if (TWinControl* w = FCapture) {
+            if (event.button.button == SDL_BUTTON_LEFT)
+                FCapture = nullptr;
+            w->MouseUp(ButtonOf(event.button.button), event.button.x - b - w->Left(), event.button.y - b - w->Top());
+        }
+        break;
+    case SDL_MOUSEMOTION: {
+        TWinControl* w = FCapture;
+        if (w == nullptr) {
+            w = dynamic_cast<TWinControl*>(ControlAt(event.motion.x, event.motion.y));
+            SetHover(w);
+        }
+        if (w != nullptr)
+            w->MouseMove(event.motion.x - b - w->Left(), event.motion.y - b - w->Top());
+        break;
+    }
+    case SDL_KEYDOWN: {
+        if (event.key.repeat)
+            return;
+        const SDL_Keycode key = event.key.keysym.sym;
+        const Uint16 mods = event.key.keysym.mod;
+        if (key == SDLK_TAB) {
+            MoveFocus((mods & KMOD_SHIFT) == 0);
+            return;
+        }
+        if ((mods & KMOD_ALT) && key >= SDLK_a && key <= SDLK_z) {
+            for (TControl* c : FControls)
+                if (auto* w = dynamic_cast<TWinControl*>(c);
+                    w != nullptr && w->Visible() && w->AccelChar() == static_cast<char>(key)) {
+                    w->Click();
+                    return;
+                }
+            return;
+        }
+        if (key == SDLK_ESCAPE) {
+            for (TControl* c : FControls)
+                if (auto* w = dynamic_cast<TWinControl*>(c); w != nullptr && w->Visible() && w->IsCancel()) {
+                    w->Click();
+                    return;
+                }
+        }
+        if (FActiveControl != nullptr)
+            FActiveControl->KeyDown(key);
+        break;
+    }
+    case SDL_KEYUP:
+        if (FActiveControl != nullptr)
+            FActiveControl->KeyUp(event.key.keysym.sym);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- TApplication
+
+} // namespace vcl

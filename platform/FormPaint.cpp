@@ -1,0 +1,92 @@
+// TForm's painting: the kept lower layer, composition in painting order, presenting.
+#include "Forms.h"
+#include "NativeWindow.h"
+
+#include <cstring>
+
+namespace vcl {
+
+void TForm::Invalidate()
+{
+    FDirty = true;
+}
+
+void TForm::Repaint()
+{
+    FDirty = true;
+    if (Showing())
+        PaintNow();
+}
+
+void TForm::PaintNow()
+{
+    SDL_Surface* surface = FWindow ? FWindow->Surface() : nullptr;
+    if (surface == nullptr)
+        return;
+    ComposeInto(surface);
+    FWindow->Present();
+    FDirty = false;
+}
+
+void TForm::ComposeLayer(SDL_Surface* surface, std::size_t from, std::size_t to, bool windowed) const
+{
+    const SDL_Rect inner{FBorderWidth, FBorderWidth, InnerWidth(), InnerHeight()};
+    for (std::size_t i = from; i < to; ++i) {
+        TControl* c = FControls[i];
+        if (c->IsWindowed() != windowed || !c->Visible())
+            continue;
+        const SDL_Rect box{FBorderWidth + c->Left(), FBorderWidth + c->Top(), c->Width(), c->Height()};
+        SDL_Rect clip;
+        if (SDL_IntersectRect(&box, &inner, &clip))
+            c->Paint(TPaintTarget{surface, box.x, box.y, clip});
+    }
+    SDL_SetClipRect(surface, nullptr);
+}
+
+bool TForm::BackFits(const SDL_Surface* surface) const
+{
+    return FBack && FBack->w == surface->w && FBack->h == surface->h &&
+           FBack->format->format == surface->format->format;
+}
+
+void TForm::RebuildBack(const SDL_Surface* like)
+{
+    if (!BackFits(like)) {
+        FBack.reset(SDL_CreateRGBSurfaceWithFormat(0, like->w, like->h, like->format->BitsPerPixel,
+                                                   like->format->format));
+        CheckSdl(FBack != nullptr, "couldn't keep the window's picture");
+    }
+    ComposeLower(FBack.get());
+    FBackStale = false;
+}
+
+void TForm::ComposeLower(SDL_Surface* surface) const
+{
+    SDL_SetClipRect(surface, nullptr);
+    SDL_FillRect(surface, nullptr, MapColor(surface->format, FColor));
+    ComposeLayer(surface, 0, FBackCount, false);
+}
+
+void TForm::ComposeInto(SDL_Surface* surface)
+{
+    // Painting order: the window colour, pictures and labels in creation order, the controls
+    // added later (the sprites), then the windowed controls above them all. The lower part is kept
+    // from the second paint on; the first paint, at start-up, composes straight into the window.
+    if (!FBack && !FFirstPaintDone) {
+        FFirstPaintDone = true;
+        ComposeLower(surface);
+    } else {
+        if (FBackStale || !BackFits(surface))
+            RebuildBack(surface);
+        SDL_LockSurface(surface);
+        const auto rowBytes = static_cast<std::size_t>(surface->w) * surface->format->BytesPerPixel;
+        for (int y = 0; y < surface->h; ++y)
+            std::memcpy(static_cast<Uint8*>(surface->pixels) + y * surface->pitch,
+                        static_cast<const Uint8*>(FBack->pixels) + y * FBack->pitch, rowBytes);
+        SDL_UnlockSurface(surface);
+    }
+    ComposeLayer(surface, FBackCount, FControls.size(), false);
+    ComposeLayer(surface, 0, FControls.size(), true);
+}
+
+} // namespace vcl
