@@ -1,11 +1,13 @@
 // The entry point: the application object, its title, the main window and the message loop.
 #include "Forms.h"
 #include "MainUnit.h"
+#include "StdDescriptors.h"
 
 using namespace vcl;
 
 int main()
 {
+    OpenStandardDescriptors();
     try {
         Application->Initialize();
         Application->SetTitle(" Vusk ");
@@ -15,6 +17,12 @@ int main()
         // A failure must not end with the exit code of success.
         Application->ShowException(e);
         return 1;
+    } catch (const std::exception& e) {
+        Application->ShowUnexpected(e.what());
+        return 1;
+    } catch (...) {
+        Application->ShowUnexpected("an exception of unknown type");
+        return 1;
     }
-    return 0;
+    return Application->ExitCode();
 }
