@@ -198,8 +198,9 @@ TEST(Soak, RandomInputLeavesTheGameUpWithAWholeBoard)
     long actions = 0;
     while (std::chrono::steady_clock::now() < until) {
         player.Act();
-        if (++actions % 50 == 0)
+        if (++actions % 50 == 0) {
             ASSERT_TRUE(game.Running()) << "ended after " << actions << " actions:\n" << game.Output();
+        }
     }
     std::cout << actions << " actions" << std::endl;
     ASSERT_TRUE(game.Running()) << game.Output();
@@ -211,6 +212,7 @@ TEST(Soak, RandomInputLeavesTheGameUpWithAWholeBoard)
         board = ShownBoard(x.Screenshot(*window));
         return Count(board, 'W') == 3 && Count(board, 'B') == 3 && Count(board, '.') == 1;
     }, 60s);
+    std::cout << "board at the end: " << board << std::endl;
     if (!whole) {
         const e2e::Image shot = x.Screenshot(*window);
         ASSERT_GT(CountColour(shot, 0, 0, 765, 76, kRed), 0) << "no victory, and the board shows " << board;
