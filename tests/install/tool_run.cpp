@@ -85,7 +85,9 @@ ToolResult DpkgInRoot(const std::filesystem::path& root, const std::vector<std::
 {
     std::vector<std::string> argv{"dpkg", "--root=" + root.string(), "--force-not-root", "--log=/dev/null"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return RunTool(argv);
+    // dpkg insists on finding ldconfig and start-stop-daemon, which live in the sbin folders.
+    const char* path = std::getenv("PATH");
+    return RunTool(argv, {{"PATH", std::string(path != nullptr ? path : "/usr/bin:/bin") + ":/usr/sbin:/sbin"}});
 }
 
 ToolResult InstallPackage(const std::filesystem::path& deb, const std::filesystem::path& root)
