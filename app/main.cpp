@@ -1,13 +1,16 @@
 // The entry point: the application object, its title, the main window and the message loop.
+#include "CommandLine.h"
 #include "Forms.h"
 #include "MainUnit.h"
 #include "StdDescriptors.h"
 
 using namespace vcl;
 
-int main()
+int main(int argc, char* argv[])
 {
     OpenStandardDescriptors();
+    if (const std::optional<int> exitCode = vusk::ReadCommandLine(argc, argv))
+        return *exitCode;
     try {
         Application->Initialize();
         Application->SetTitle(" Vusk ");
