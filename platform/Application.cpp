@@ -3,8 +3,8 @@
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "MMSystem.h"
-#include "NativeWindow.h"
 #include "Text.h"
+#include "XErrors.h"
 
 #include <SDL_ttf.h>
 
@@ -55,7 +55,7 @@ void TApplication::Initialize()
     // A poll handles everything waiting, also what a handler queued during an earlier wait.
     SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
     // Before the video starts: SDL keeps the handler it finds and puts it back when it quits.
-    TNativeWindow::IgnoreStaleWindowErrors();
+    InstallXErrorHandlers();
     // Whether a driver was asked for by name (SDL reads the hint from the environment as well).
     const bool driverChosen = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -86,6 +86,14 @@ void TApplication::RemoveForm(TForm* form)
     std::erase(FModalStack, form);
     if (FMainForm == form)
         FMainForm = nullptr;
+}
+
+void TApplication::BeginModal(TForm* form)
+{
+    for (TForm* f : FForms)
+        if (f != form)
+            f->CancelPresses();
+    FModalStack.push_back(form);
 }
 
 void TApplication::RemoveTimer(TTimer* timer)
@@ -129,6 +137,16 @@ void TApplication::ShowException(const std::exception& e)
         MessageBox(e.what(), FTitle, true);
     } catch (const std::exception&) {
         // Already on standard error; a box that cannot be drawn must not end the program.
+    }
+}
+
+void TApplication::ShowUnexpected(const char* what)
+{
+    try {
+        ShowException(Exception(std::string("unexpected failure: ") + what));
+    } catch (...) {
+        // No memory even for the message: the bare line still says why the program ends.
+        std::fputs("unexpected failure\n", stderr);
     }
 }
 

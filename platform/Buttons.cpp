@@ -188,6 +188,13 @@ bool TBitBtn::KeyUp(SDL_Keycode key)
     return true;
 }
 
+void TBitBtn::CancelPress()
+{
+    FTracking = false;
+    FSpaceDown = false;
+    SetLook(false, FHot);
+}
+
 void TBitBtn::DrawFace(SDL_Surface* s, bool focused) const
 {
     int x = 0, y = 0, w = Width(), h = Height();

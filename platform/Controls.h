@@ -97,6 +97,8 @@ public:
     virtual char AccelChar() const { return 0; }
     // Runs the control's action (a button's click).
     virtual void Click() {}
+    // Abandons a press in progress, by mouse or by key: its release will not click.
+    virtual void CancelPress() {}
     // True for the control that Escape clicks.
     virtual bool IsCancel() const { return false; }
 

@@ -27,14 +27,42 @@ TShiftState ShiftOf(Uint8 sdlButton, Uint8 clicks)
     return s;
 }
 
+// SDL releases every held key just before it reports that the window lost the keyboard; such a
+// release ends no press.
+bool FocusLossWaiting(Uint32 windowId)
+{
+    SDL_Event waiting[64];
+    const int count = SDL_PeepEvents(waiting, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i)
+        if (waiting[i].window.windowID == windowId && waiting[i].window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            return true;
+    return false;
+}
+
 } // namespace
 
 void TForm::SetActiveControl(TWinControl* control)
 {
     if (control != FActiveControl) {
+        // A press held on the control that loses the focus is abandoned, as on the desktop: its
+        // release, wherever it goes, must not click it.
+        if (FActiveControl != nullptr) {
+            FActiveControl->CancelPress();
+            if (FCapture == FActiveControl)
+                FCapture = nullptr;
+        }
         FActiveControl = control;
         Invalidate();
     }
+}
+
+void TForm::CancelPresses()
+{
+    if (FActiveControl != nullptr)
+        FActiveControl->CancelPress();
+    if (FCapture != nullptr)
+        FCapture->CancelPress();
+    FCapture = nullptr;
 }
 
 void TForm::MoveFocus(bool forward)
@@ -89,6 +117,11 @@ void TForm::HandleWindowEvent(const SDL_Event& event)
         break;
     case SDL_WINDOWEVENT_LEAVE:
         SetHover(nullptr);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_HIDDEN:
+        // The release of a press held now would go to another window, or reach us out of context.
+        CancelPresses();
         break;
     case SDL_WINDOWEVENT_CLOSE:
         Close();
@@ -166,7 +199,11 @@ void TForm::HandleInput(const SDL_Event& event)
         break;
     }
     case SDL_KEYUP:
-        if (FActiveControl != nullptr)
+        if (FActiveControl == nullptr)
+            break;
+        if (FocusLossWaiting(event.key.windowID))
+            CancelPresses();
+        else
             FActiveControl->KeyUp(event.key.keysym.sym);
         break;
     default:

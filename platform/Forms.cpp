@@ -129,8 +129,9 @@ void TForm::SetBorderWidth(int value)
 
 void TForm::SetClientSize(int width, int height)
 {
-    width = std::max(width, 1);
-    height = std::max(height, 1);
+    // Within what a window can hold, so that no size arithmetic after this overflows.
+    width = static_cast<int>(std::clamp<long long>(width, 1, kMaxLayoutExtentPx));
+    height = static_cast<int>(std::clamp<long long>(height, 1, kMaxLayoutExtentPx));
     if (width == FClientWidth && height == FClientHeight)
         return;
     FClientWidth = width;

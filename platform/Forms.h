@@ -107,6 +107,8 @@ public:
     // The control with the keyboard focus, or null.
     TWinControl* ActiveControl() const { return FActiveControl; }
     void SetActiveControl(TWinControl* control);
+    // Abandons the press in progress on any control (the window lost the keyboard or the pointer).
+    void CancelPresses();
     // The controls in painting order, lowest first.
     const std::vector<TControl*>& Controls() const { return FControls; }
 

@@ -31,25 +31,7 @@ void AskForDialogFrame(SDL_Window* window)
                     reinterpret_cast<unsigned char*>(&hints), 5);
 }
 
-XErrorHandler PreviousErrorHandler = nullptr;
-
-int FilterXError(Display* display, XErrorEvent* error)
-{
-    if (error->error_code == BadWindow)
-        return 0;
-    return PreviousErrorHandler != nullptr ? PreviousErrorHandler(display, error) : 0;
-}
-
 } // namespace
-
-void TNativeWindow::IgnoreStaleWindowErrors()
-{
-    static bool installed = false;
-    if (!installed) {
-        installed = true;
-        PreviousErrorHandler = XSetErrorHandler(FilterXError);
-    }
-}
 
 TNativeWindow::TNativeWindow(const std::string& title, int clientWidth, int clientHeight, bool dialogFrame)
 {

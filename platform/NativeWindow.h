@@ -31,10 +31,6 @@ public:
     // Puts the composed surface on screen.
     void Present();
 
-    // Keeps a late X error about a window already destroyed from ending the process: SDL may still
-    // send a wake-up to a window that the server has just seen destroyed. Call before the video starts.
-    static void IgnoreStaleWindowErrors();
-
 private:
     SDL_Window* FWindow = nullptr;
     bool FShown = false;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
 #include <map>
 #include <memory>
@@ -29,6 +30,9 @@ constexpr const char* kAliases = R"(<?xml version="1.0"?>
     <prefer><family>Comfortaa</family><family>DejaVu Sans</family></prefer></alias>
 </fontconfig>
 )";
+
+// Larger faces are drawn at this size; no window holds a larger one.
+constexpr long long kMaxFacePixels = 8192;
 
 struct FaceKey {
     std::string file;
@@ -162,7 +166,9 @@ TTF_Font* FaceFor(const TFont& font, std::string_view utf8)
         throw Exception(std::string("couldn't start the font renderer: ") + TTF_GetError());
 
     const bool bold = (font.Style() & fsBold) != 0;
-    const int pixels = font.Height() < 0 ? -font.Height() : (font.Height() > 0 ? font.Height() : 13);
+    // In 64 bits: the most negative height has no positive int.
+    const long long height = font.Height();
+    const int pixels = static_cast<int>(std::min(height < 0 ? -height : height > 0 ? height : 13, kMaxFacePixels));
     auto wanted = CharsetOf(utf8);
 
     std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
@@ -238,7 +244,7 @@ std::vector<std::string> WrapLines(TTF_Font* face, std::string_view utf8, int wi
         // A line's width is the sum of its words' widths, each measured with the blank before it:
         // nothing is shaped across a blank, and a paragraph is measured once, not once per word.
         std::string line;
-        int lineWidth = 0;
+        long long lineWidth = 0; // a long enough caption's words add up beyond an int
         std::size_t pos = 0;
         while (pos < paragraph.size()) {
             std::size_t blank = paragraph.find(' ', pos);

@@ -28,6 +28,9 @@ public:
     // 10 ms of a focus change, and with no window manager SDL focuses its own window as it
     // shows it; a person never clicks that fast, a test does, so that press would be lost.
     Environment SdlEnvironment(const Environment& extra = {}) const;
+    // Ends the server at once with SIGKILL, as a crash would, and reaps it: its clients lose the
+    // connection. Nothing if it has already ended.
+    void Kill() { server_->Kill(); }
     // What the server has written to standard output and error (useful in failure messages).
     std::string Log() const { return server_->Output(); }
 
