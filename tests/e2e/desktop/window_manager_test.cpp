@@ -1,7 +1,8 @@
 // The real vusk under real X11 window managers (openbox, xfwm4, icewm, mutter), each started on the
 // test's own Xvfb: the frame centred in the work area, the first press narrowing it in place,
-// full-screen and maximised states taken back, minimising, closing with Alt+F4 and from the window
-// menu (exit code 0, the river silenced), and a screen smaller than the window.
+// full-screen and maximised states taken back, a size forced from outside, minimising, closing with
+// Alt+F4, from the task bar and from the window menu (exit code 0, the river silenced), and a screen
+// smaller than the window.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -221,6 +222,11 @@ void ExpectClosedInSilence(GameOnDesktop& desk, Close close)
 TEST_P(OnWindowManager, AltF4EndsTheGameWithZeroInSilence)
 {
     ExpectClosedInSilence(desk, [&] { x.KeyCombo({"Alt_L", "F4"}); });
+}
+
+TEST_P(OnWindowManager, TaskBarCloseEndsTheGameWithZeroInSilence)
+{
+    ExpectClosedInSilence(desk, [&] { ewmh.CloseRequest(window); });
 }
 
 // The keys that reach Close in each manager's window menu, opened with Alt+Space.

@@ -232,6 +232,11 @@ void EwmhClient::Minimise(WindowId window) {
     SendToRoot(window, "WM_CHANGE_STATE", {IconicState});
 }
 
+void EwmhClient::CloseRequest(WindowId window) {
+    constexpr long kFromPager = 2;
+    SendToRoot(window, "_NET_CLOSE_WINDOW", {CurrentTime, kFromPager});
+}
+
 void EwmhClient::Activate(WindowId window) {
     constexpr long kFromPager = 2;
     SendToRoot(window, "_NET_ACTIVE_WINDOW", {kFromPager, CurrentTime, 0});

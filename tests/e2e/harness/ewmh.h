@@ -76,6 +76,8 @@ public:
     void Resize(WindowId window, Size size);
     // Asks the manager to minimise the window (ICCCM WM_CHANGE_STATE), as a task bar does.
     void Minimise(WindowId window);
+    // Asks the manager to close the window (_NET_CLOSE_WINDOW), as a task bar's Close does.
+    void CloseRequest(WindowId window);
     // Asks the manager to activate the window: show it if minimised, raise and focus it.
     void Activate(WindowId window);
 
