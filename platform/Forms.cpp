@@ -173,6 +173,7 @@ void TForm::Show()
         HMODULE module = GetModuleHandleA(nullptr);
         HRSRC icon = FindResourceA(module, "MAINICON", "ICON");
         FWindow->SetIcon(LockResource(LoadResource(module, icon)), SizeofResource(module, icon));
+        FWindow->OnLateFrame = [this] { PlaceOnDesktop(); };
     }
     FVisible = true;
     if (FActiveControl == nullptr)

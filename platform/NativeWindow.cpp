@@ -39,12 +39,18 @@ TNativeWindow::TNativeWindow(const std::string& title, int clientWidth, int clie
     MarkStartupWindow(FWindow);
     if (dialogFrame)
         wm::AskForDialogFrame(FWindow);
-    wm::WatchStates(FWindow);
+    wm::Watch(FWindow, [this](const TFrameExtents& frame) {
+        if (FFrameAsked && !FFrame) {
+            FFrame = frame;
+            if (OnLateFrame)
+                OnLateFrame();
+        }
+    });
 }
 
 TNativeWindow::~TNativeWindow()
 {
-    wm::ForgetStates(FWindow);
+    wm::Forget(FWindow);
     SDL_DestroyWindow(FWindow);
 }
 

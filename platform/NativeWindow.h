@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,10 +29,12 @@ public:
     // The frame the window manager will draw, asked for once before the window is first shown;
     // nullopt when no window manager answers.
     std::optional<TFrameExtents> FrameExtents();
+    // Runs when a window manager that did not answer in time tells its frame after all (at the latest
+    // when it frames the window): the placement made without it can be made again.
+    std::function<void()> OnLateFrame;
     // The part of the desktop that windows may use.
     SDL_Rect WorkArea() const { return wm::WorkArea(FWindow); }
-    // Before the window is first shown: puts the frame's top-left corner at (x, y), given the frame
-    // assumed around the client area.
+    // Puts the frame's top-left corner at (x, y), given the frame assumed around the client area.
     void SetFramePosition(int x, int y, const TFrameExtents& frame) { wm::PlaceFrame(FWindow, x, y, frame); }
     // Takes back a maximised or full-screen state put on the window from outside.
     void UndoForcedState() { wm::UndoForcedState(FWindow); }

@@ -1,5 +1,5 @@
 // The window manager's side of a top-level window: Motif hints, frame extents, work area, placement
-// with north-west gravity, and taking back maximised and full-screen states.
+// with north-west gravity, taking back maximised and full-screen states, and watching for both.
 #include "WindowManager.h"
 
 #include <SDL_syswm.h>
@@ -88,20 +88,44 @@ void SendToManager(const X11Window& x, const char* type, std::initializer_list<l
                &event);
 }
 
-// The windows whose state is watched, by X window.
-std::vector<std::pair<Window, SDL_Window*>> Watched;
+std::optional<TFrameExtents> FrameExtentsOf(Display* display, Window window)
+{
+    const std::vector<long> sides = Property(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (sides.size() != 4)
+        return std::nullopt;
+    return TFrameExtents{static_cast<int>(sides[0]), static_cast<int>(sides[1]), static_cast<int>(sides[2]),
+                         static_cast<int>(sides[3])};
+}
 
-int TakeBackForcedStates(void*, SDL_Event* event)
+struct Watched {
+    Window id;
+    SDL_Window* window;
+    std::function<void(const TFrameExtents&)> frameChanged;
+};
+std::vector<Watched> WatchedWindows;
+
+int OnManagerChange(void*, SDL_Event* event)
 {
     if (event->type != SDL_SYSWMEVENT || event->syswm.msg == nullptr ||
         event->syswm.msg->subsystem != SDL_SYSWM_X11)
         return 1;
     const XEvent& x = event->syswm.msg->msg.x11.event;
-    if (x.type != PropertyNotify || x.xproperty.atom != XInternAtom(x.xproperty.display, "_NET_WM_STATE", False))
+    if (x.type != PropertyNotify || x.xproperty.state != PropertyNewValue)
         return 1;
-    for (const auto& [id, window] : Watched)
-        if (id == x.xproperty.window)
-            UndoForcedState(window);
+    Display* display = x.xproperty.display;
+    const bool state = x.xproperty.atom == XInternAtom(display, "_NET_WM_STATE", False);
+    const bool frame = x.xproperty.atom == XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    if (!state && !frame)
+        return 1;
+    // A copy: a handler may forget a window.
+    for (const Watched& w : std::vector<Watched>(WatchedWindows)) {
+        if (w.id != x.xproperty.window)
+            continue;
+        if (state)
+            UndoForcedState(w.window);
+        else if (const std::optional<TFrameExtents> extents = FrameExtentsOf(display, w.id); extents && w.frameChanged)
+            w.frameChanged(*extents);
+    }
     return 1;
 }
 
@@ -134,10 +158,8 @@ std::optional<TFrameExtents> RequestFrameExtents(SDL_Window* window)
     XFlush(x.display);
     const Uint64 deadline = SDL_GetTicks64() + kFrameAnswerMs;
     for (;;) {
-        const std::vector<long> sides = Property(x.display, x.window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
-        if (sides.size() == 4)
-            return TFrameExtents{static_cast<int>(sides[0]), static_cast<int>(sides[1]), static_cast<int>(sides[2]),
-                                 static_cast<int>(sides[3])};
+        if (const std::optional<TFrameExtents> extents = FrameExtentsOf(x.display, x.window))
+            return extents;
         if (SDL_GetTicks64() >= deadline)
             return std::nullopt;
         SDL_Delay(1);
@@ -226,26 +248,27 @@ bool UndoForcedState(SDL_Window* window)
     return undone;
 }
 
-void WatchStates(SDL_Window* window)
+void Watch(SDL_Window* window, std::function<void(const TFrameExtents&)> frameChanged)
 {
     const X11Window x = X11Of(window);
     if (!x)
         return;
-    // SDL reports a state change only for some states; its raw X events tell of every one. A watch
-    // rather than a filter: setting a filter would drop the events already queued.
-    if (Watched.empty()) {
+    // SDL reports a state change only for some states, and frame extents not at all; its raw X
+    // events tell of every change. A watch rather than a filter: setting a filter would drop the
+    // events already queued.
+    if (WatchedWindows.empty()) {
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-        SDL_AddEventWatch(TakeBackForcedStates, nullptr);
+        SDL_AddEventWatch(OnManagerChange, nullptr);
     }
-    Watched.emplace_back(x.window, window);
+    WatchedWindows.push_back({x.window, window, std::move(frameChanged)});
 }
 
-void ForgetStates(SDL_Window* window)
+void Forget(SDL_Window* window)
 {
-    const bool watching = !Watched.empty();
-    std::erase_if(Watched, [window](const auto& entry) { return entry.second == window; });
-    if (watching && Watched.empty()) {
-        SDL_DelEventWatch(TakeBackForcedStates, nullptr);
+    const bool watching = !WatchedWindows.empty();
+    std::erase_if(WatchedWindows, [window](const Watched& w) { return w.window == window; });
+    if (watching && WatchedWindows.empty()) {
+        SDL_DelEventWatch(OnManagerChange, nullptr);
         SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <optional>
 
 namespace vcl {
@@ -27,17 +28,17 @@ void AskForDialogFrame(SDL_Window* window);
 std::optional<TFrameExtents> RequestFrameExtents(SDL_Window* window);
 // The usable part of the window's display on the current desktop (without panels and docks).
 SDL_Rect WorkArea(SDL_Window* window);
-// Before the window is first mapped: puts the frame's top-left corner at (x, y), `frame` being the
-// frame assumed around the client area; where nothing draws a frame the client area goes to
-// (x + frame.Left, y + frame.Top).
+// Puts the frame's top-left corner at (x, y), `frame` being the frame assumed around the client
+// area; where nothing draws a frame the client area goes to (x + frame.Left, y + frame.Top).
 void PlaceFrame(SDL_Window* window, int x, int y, const TFrameExtents& frame);
 // Takes back a maximised or full-screen state that was put on the window from outside; true when
 // there was one to take back.
 bool UndoForcedState(SDL_Window* window);
-// Has UndoForcedState run for a window as soon as the window manager changes its state.
-void WatchStates(SDL_Window* window);
+// Watches what the window manager does to the window: UndoForcedState runs as soon as it changes
+// the window's state, and `frameChanged` gets the frame's extents whenever it publishes them.
+void Watch(SDL_Window* window, std::function<void(const TFrameExtents&)> frameChanged);
 // Stops watching the window before it is destroyed.
-void ForgetStates(SDL_Window* window);
+void Forget(SDL_Window* window);
 
 } // namespace wm
 } // namespace vcl
