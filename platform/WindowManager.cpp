@@ -250,8 +250,10 @@ bool UndoForcedState(SDL_Window* window)
 
 void Watch(SDL_Window* window, std::function<void(const TFrameExtents&)> frameChanged)
 {
+    // Only a window manager changes states and frames; without one the raw events would only add to
+    // the queue.
     const X11Window x = X11Of(window);
-    if (!x)
+    if (!x || !ManagerRunning(x.display))
         return;
     // SDL reports a state change only for some states, and frame extents not at all; its raw X
     // events tell of every change. A watch rather than a filter: setting a filter would drop the

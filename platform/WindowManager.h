@@ -34,8 +34,9 @@ void PlaceFrame(SDL_Window* window, int x, int y, const TFrameExtents& frame);
 // Takes back a maximised or full-screen state that was put on the window from outside; true when
 // there was one to take back.
 bool UndoForcedState(SDL_Window* window);
-// Watches what the window manager does to the window: UndoForcedState runs as soon as it changes
-// the window's state, and `frameChanged` gets the frame's extents whenever it publishes them.
+// Watches what the window manager (when one runs) does to the window: UndoForcedState runs as soon
+// as it changes the window's state, and `frameChanged` gets the frame's extents whenever it
+// publishes them.
 void Watch(SDL_Window* window, std::function<void(const TFrameExtents&)> frameChanged);
 // Stops watching the window before it is destroyed.
 void Forget(SDL_Window* window);
