@@ -46,8 +46,6 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    // The shared-memory framebuffer: an OpenGL-backed one costs start-up time and memory without a GPU.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Closing the last window is a close request to the form, not a quit of its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // A press that also focuses the window is a press like any other.
@@ -67,6 +65,10 @@ void TApplication::Initialize()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw Exception(DisplayFailure("no X11 or Wayland display answered"));
     }
+    // X11's shared-memory framebuffer is the fastest way to the screen: an OpenGL-backed one costs
+    // start-up time and memory without a GPU. Wayland has no plain framebuffer, so there the surface
+    // is the driver's texture (through Mesa's software OpenGL where there is no GPU).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, driver == "wayland" ? "1" : "0");
     FVideoReady = true;
     // Overlaps with reading the window's layout and pictures.
     text::StartFontLookup();

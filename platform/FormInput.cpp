@@ -1,5 +1,6 @@
 // TForm's input routing: hit testing, focus and hover, window events, presses and keys.
 #include "Forms.h"
+#include "NativeWindow.h"
 
 #include <algorithm>
 
@@ -114,6 +115,11 @@ void TForm::HandleWindowEvent(const SDL_Event& event)
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         Invalidate();
+        break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        // The window has one size: a maximised state from the desktop is taken back.
+        if (FWindow)
+            FWindow->UndoForcedState();
         break;
     case SDL_WINDOWEVENT_LEAVE:
         SetHover(nullptr);

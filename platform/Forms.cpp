@@ -174,6 +174,7 @@ void TForm::Show()
         HMODULE module = GetModuleHandleA(nullptr);
         HRSRC icon = FindResourceA(module, "MAINICON", "ICON");
         FWindow->SetIcon(LockResource(LoadResource(module, icon)), SizeofResource(module, icon));
+        FWindow->OnLateFrame = [this] { PlaceOnDesktop(); };
     }
     FVisible = true;
     if (FActiveControl == nullptr)
@@ -206,16 +207,19 @@ bool TForm::Showing() const
 
 void TForm::PlaceOnDesktop()
 {
-    if (FPosition == poDesigned || FPosition == poDefault || FPosition == poDefaultPosOnly) {
-        FWindow->SetClientPosition(FLeft + kFrameSidePx, FTop + kFrameSidePx + kFrameCaptionPx);
-        return;
+    // The frame model stands in for the frame only where no window manager tells its own.
+    const TFrameExtents frame = FWindow->FrameExtents().value_or(
+        TFrameExtents{kFrameSidePx, kFrameSidePx, kFrameSidePx + kFrameCaptionPx, kFrameSidePx});
+    const SDL_Rect area = FWindow->WorkArea();
+    if (FPosition != poDesigned && FPosition != poDefault && FPosition != poDefaultPosOnly) {
+        const SDL_Point client = FWindow->ClientSize();
+        FLeft = area.x + (area.w - (client.x + frame.Left + frame.Right)) / 2;
+        FTop = area.y + (area.h - (client.y + frame.Top + frame.Bottom)) / 2;
     }
-    SDL_Rect desktop{0, 0, 0, 0};
-    if (SDL_GetDisplayUsableBounds(0, &desktop) != 0)
-        SDL_GetDisplayBounds(0, &desktop);
-    FLeft = desktop.x + (desktop.w - Width()) / 2;
-    FTop = desktop.y + (desktop.h - Height()) / 2;
-    FWindow->SetClientPosition(FLeft + kFrameSidePx, FTop + kFrameSidePx + kFrameCaptionPx);
+    // A window larger than the work area keeps its caption and its left edge on it.
+    FLeft = std::max(FLeft, area.x);
+    FTop = std::max(FTop, area.y);
+    FWindow->SetFramePosition(FLeft, FTop, frame);
 }
 
 void TForm::Close()
