@@ -27,6 +27,13 @@ TShiftState ShiftOf(Uint8 sdlButton, Uint8 clicks)
     return s;
 }
 
+// A device pixel's designed coordinate: the designed pixel it lies on, also left of or above the
+// window, where a captured drag can reach.
+int Designed(int device, int scale)
+{
+    return device >= 0 ? device / scale : -((-device + scale - 1) / scale);
+}
+
 } // namespace
 
 void TForm::SetActiveControl(TWinControl* control)
@@ -100,16 +107,18 @@ void TForm::HandleWindowEvent(const SDL_Event& event)
 
 void TForm::HandleInput(const SDL_Event& event)
 {
+    // Presses and motion arrive in device pixels; the controls and the rules live in designed ones.
     const int b = FBorderWidth;
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN: {
         const Uint8 sdl = event.button.button;
         if (sdl != SDL_BUTTON_LEFT && sdl != SDL_BUTTON_RIGHT && sdl != SDL_BUTTON_MIDDLE)
             return;
-        TControl* target = ControlAt(event.button.x, event.button.y);
+        const int cx = Designed(event.button.x, FScale), cy = Designed(event.button.y, FScale);
+        TControl* target = ControlAt(cx, cy);
         if (target == nullptr)
             return;
-        const int x = event.button.x - b - target->Left(), y = event.button.y - b - target->Top();
+        const int x = cx - b - target->Left(), y = cy - b - target->Top();
         if (auto* w = dynamic_cast<TWinControl*>(target)) {
             if (sdl == SDL_BUTTON_LEFT)
                 FCapture = w;
@@ -123,17 +132,19 @@ void TForm::HandleInput(const SDL_Event& event)
         if (TWinControl* w = FCapture) {
             if (event.button.button == SDL_BUTTON_LEFT)
                 FCapture = nullptr;
-            w->MouseUp(ButtonOf(event.button.button), event.button.x - b - w->Left(), event.button.y - b - w->Top());
+            w->MouseUp(ButtonOf(event.button.button), Designed(event.button.x, FScale) - b - w->Left(),
+                       Designed(event.button.y, FScale) - b - w->Top());
         }
         break;
     case SDL_MOUSEMOTION: {
+        const int cx = Designed(event.motion.x, FScale), cy = Designed(event.motion.y, FScale);
         TWinControl* w = FCapture;
         if (w == nullptr) {
-            w = dynamic_cast<TWinControl*>(ControlAt(event.motion.x, event.motion.y));
+            w = dynamic_cast<TWinControl*>(ControlAt(cx, cy));
             SetHover(w);
         }
         if (w != nullptr)
-            w->MouseMove(event.motion.x - b - w->Left(), event.motion.y - b - w->Top());
+            w->MouseMove(cx - b - w->Left(), cy - b - w->Top());
         break;
     }
     case SDL_KEYDOWN: {

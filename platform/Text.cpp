@@ -55,8 +55,8 @@ struct Cache {
     bool fontconfigReady = false;
     std::map<std::string, MappedFile> files;
     std::map<FaceKey, std::unique_ptr<TTF_Font, FaceCloser>> faces;
-    // (family, height, style, text) -> face, so that a label's second paint costs no lookup.
-    std::map<std::tuple<std::string, int, unsigned, std::string>, TTF_Font*> requests;
+    // (family, height, style, text, scale) -> face, so that a label's second paint costs no lookup.
+    std::map<std::tuple<std::string, int, unsigned, std::string, int>, TTF_Font*> requests;
 };
 
 // Lives to the end of the process: the application object releases the faces while it shuts down.
@@ -150,10 +150,10 @@ void StartFontLookup()
         cache.fontconfigLoaded = std::async(std::launch::async, LoadFontconfig);
 }
 
-TTF_Font* FaceFor(const TFont& font, std::string_view utf8)
+TTF_Font* FaceFor(const TFont& font, std::string_view utf8, int scale)
 {
     Cache& cache = TheCache();
-    auto request = std::make_tuple(font.Name(), font.Height(), font.Style(), std::string(utf8));
+    auto request = std::make_tuple(font.Name(), font.Height(), font.Style(), std::string(utf8), scale);
     if (auto it = cache.requests.find(request); it != cache.requests.end())
         return it->second;
 
@@ -162,7 +162,8 @@ TTF_Font* FaceFor(const TFont& font, std::string_view utf8)
         throw Exception(std::string("couldn't start the font renderer: ") + TTF_GetError());
 
     const bool bold = (font.Style() & fsBold) != 0;
-    const int pixels = font.Height() < 0 ? -font.Height() : (font.Height() > 0 ? font.Height() : 13);
+    // Drawn larger, not enlarged: the glyphs are rendered at the device size and stay sharp.
+    const int pixels = scale * (font.Height() < 0 ? -font.Height() : (font.Height() > 0 ? font.Height() : 13));
     auto wanted = CharsetOf(utf8);
 
     std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
