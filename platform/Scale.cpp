@@ -52,10 +52,13 @@ int X11Scale(SDL_Window* window)
 }
 
 // SDL's Wayland driver reports the desktop mode in the compositor's logical pixels and lists the
-// output's own mode, in device pixels, first: their ratio is the output's scale.
+// output's own mode, in device pixels, first: their ratio is the output's scale. A window made
+// without SDL_WINDOW_ALLOW_HIGHDPI is enlarged by the compositor itself, so it is drawn at 1.
 int WaylandScale(SDL_Window* window)
 {
-    const int display = window != nullptr ? std::max(SDL_GetWindowDisplayIndex(window), 0) : 0;
+    if (window == nullptr || (SDL_GetWindowFlags(window) & SDL_WINDOW_ALLOW_HIGHDPI) == 0)
+        return 1;
+    const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
     SDL_DisplayMode desktop{}, native{};
     if (SDL_GetDesktopDisplayMode(display, &desktop) != 0 || SDL_GetDisplayMode(display, 0, &native) != 0 ||
         desktop.w <= 0)
