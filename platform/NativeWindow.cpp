@@ -2,6 +2,7 @@
 #include "NativeWindow.h"
 #include "Exception.h"
 #include "Icon.h"
+#include "WindowIdentity.h"
 
 #include <SDL_syswm.h>
 
@@ -55,6 +56,7 @@ TNativeWindow::TNativeWindow(const std::string& title, int clientWidth, int clie
     FWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                clientWidth, clientHeight, SDL_WINDOW_HIDDEN);
     CheckSdl(FWindow != nullptr, "couldn't create the window \"" + title + "\"");
+    MarkStartupWindow(FWindow);
     if (dialogFrame)
         AskForDialogFrame(FWindow);
 }
@@ -82,13 +84,14 @@ void TNativeWindow::SetClientPosition(int x, int y)
 void TNativeWindow::SetIcon(const void* ico, std::size_t size)
 {
     std::vector<SurfacePtr> pictures = ReadIconPictures(ico, size);
-    if (!pictures.empty())
+    if (!pictures.empty() && !SetWindowIcons(FWindow, pictures))
         SDL_SetWindowIcon(FWindow, pictures.back().get());
 }
 
 void TNativeWindow::Show()
 {
     SDL_ShowWindow(FWindow);
+    CompleteStartup(FWindow);
     FShown = true;
 }
 
