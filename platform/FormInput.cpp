@@ -1,5 +1,6 @@
 // TForm's input routing: hit testing, focus and hover, window events, presses and keys.
 #include "Forms.h"
+#include "NativeWindow.h"
 
 #include <algorithm>
 
@@ -32,6 +33,18 @@ TShiftState ShiftOf(Uint8 sdlButton, Uint8 clicks)
 int Designed(int device, int scale)
 {
     return device >= 0 ? device / scale : -((-device + scale - 1) / scale);
+}
+
+// Device pixels per unit of the pointer's coordinates: 1, but for a window whose system counts in
+// logical pixels (a HiDPI window under Wayland).
+int PixelsPerPoint(SDL_Window* window)
+{
+    int points = 0, pixels = 0;
+    if (window == nullptr)
+        return 1;
+    SDL_GetWindowSize(window, &points, nullptr);
+    SDL_GetWindowSizeInPixels(window, &pixels, nullptr);
+    return points > 0 && pixels > points ? pixels / points : 1;
 }
 
 } // namespace
@@ -107,14 +120,17 @@ void TForm::HandleWindowEvent(const SDL_Event& event)
 
 void TForm::HandleInput(const SDL_Event& event)
 {
-    // Presses and motion arrive in device pixels; the controls and the rules live in designed ones.
+    // Presses and motion arrive in the window's coordinates; the controls and the rules live in
+    // designed pixels.
     const int b = FBorderWidth;
+    const int perPoint = PixelsPerPoint(FWindow ? FWindow->Handle() : nullptr);
+    const auto designed = [&](int windowCoordinate) { return Designed(windowCoordinate * perPoint, FScale); };
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN: {
         const Uint8 sdl = event.button.button;
         if (sdl != SDL_BUTTON_LEFT && sdl != SDL_BUTTON_RIGHT && sdl != SDL_BUTTON_MIDDLE)
             return;
-        const int cx = Designed(event.button.x, FScale), cy = Designed(event.button.y, FScale);
+        const int cx = designed(event.button.x), cy = designed(event.button.y);
         TControl* target = ControlAt(cx, cy);
         if (target == nullptr)
             return;
@@ -132,12 +148,12 @@ void TForm::HandleInput(const SDL_Event& event)
         if (TWinControl* w = FCapture) {
             if (event.button.button == SDL_BUTTON_LEFT)
                 FCapture = nullptr;
-            w->MouseUp(ButtonOf(event.button.button), Designed(event.button.x, FScale) - b - w->Left(),
-                       Designed(event.button.y, FScale) - b - w->Top());
+            w->MouseUp(ButtonOf(event.button.button), designed(event.button.x) - b - w->Left(),
+                       designed(event.button.y) - b - w->Top());
         }
         break;
     case SDL_MOUSEMOTION: {
-        const int cx = Designed(event.motion.x, FScale), cy = Designed(event.motion.y, FScale);
+        const int cx = designed(event.motion.x), cy = designed(event.motion.y);
         TWinControl* w = FCapture;
         if (w == nullptr) {
             w = dynamic_cast<TWinControl*>(ControlAt(cx, cy));
