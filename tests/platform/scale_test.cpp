@@ -1,4 +1,4 @@
-// The platform at scale 2 (this program runs with VUSK_SCALE=2): the window's device size, pictures
+// The platform at scale 2 (asked for by VUSK_SCALE=2): the window's device size, pictures
 // enlarged with their key colour exact, buttons keeping their lines, presses and motion mapped back
 // to designed pixels, and the message box; plus the rules that turn a desktop's wishes into a scale.
 #include "Buttons.h"
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,7 +52,12 @@ public:
 
 class Scale2 : public testing::Test {
 protected:
-    static void SetUpTestSuite() { support::StartApplication(); }
+    // Before the first window of the process, which fixes the scale.
+    static void SetUpTestSuite()
+    {
+        setenv("VUSK_SCALE", "2", 1);
+        support::StartApplication();
+    }
 };
 
 TEST_F(Scale2, TheWindowIsTwiceTheDesignedSizeAndSizesStayDesigned)
