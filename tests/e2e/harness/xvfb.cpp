@@ -51,7 +51,7 @@ std::string ReadDisplayNumber(int fd, std::chrono::steady_clock::time_point dead
 
 Xvfb::Xvfb(std::chrono::milliseconds startup_timeout) : Xvfb(1280, 1024, startup_timeout) {}
 
-Xvfb::Xvfb(int screen_width, int screen_height, std::chrono::milliseconds startup_timeout) {
+Xvfb::Xvfb(int width, int height, std::chrono::milliseconds startup_timeout) {
     const auto deadline = std::chrono::steady_clock::now() + startup_timeout;
     int display_pipe[2];
     if (pipe2(display_pipe, O_CLOEXEC) != 0) {
@@ -62,8 +62,7 @@ Xvfb::Xvfb(int screen_width, int screen_height, std::chrono::milliseconds startu
         server_ = std::make_unique<Process>(
             std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(display_pipe[1]),
                                      "-screen", "0",
-                                     std::to_string(screen_width) + "x" +
-                                         std::to_string(screen_height) + "x24",
+                                     std::to_string(width) + "x" + std::to_string(height) + "x24",
                                      "-noreset", "-nolisten",
                                      "tcp"},
             Environment{}, std::vector<int>{display_pipe[1]});

@@ -16,9 +16,8 @@ public:
     // -noreset keeps the server from resetting whenever its last client leaves. Throws
     // std::runtime_error with the reason (Xvfb not installed, or its own log) on failure.
     explicit Xvfb(std::chrono::milliseconds startup_timeout = std::chrono::seconds{30});
-    // The same with a screen of screen_width x screen_height pixels (a HiDPI desktop is large).
-    Xvfb(int screen_width, int screen_height,
-         std::chrono::milliseconds startup_timeout = std::chrono::seconds{30});
+    // The same with a screen of width x height pixels instead (24-bit).
+    Xvfb(int width, int height, std::chrono::milliseconds startup_timeout = std::chrono::seconds{30});
     // Terminates the server (SIGTERM, then SIGKILL if it lingers) and reaps it.
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
