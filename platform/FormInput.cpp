@@ -7,6 +7,25 @@
 namespace vcl {
 namespace {
 
+// A device pixel's designed coordinate: the designed pixel it lies on, also left of or above the
+// window, where a captured drag can reach.
+int Designed(int device, int scale)
+{
+    return device >= 0 ? device / scale : -((-device + scale - 1) / scale);
+}
+
+// Device pixels per unit of the pointer's coordinates: 1, but for a window whose system counts in
+// logical pixels (a HiDPI window under Wayland).
+int PixelsPerPoint(SDL_Window* window)
+{
+    int points = 0, pixels = 0;
+    if (window == nullptr)
+        return 1;
+    SDL_GetWindowSize(window, &points, nullptr);
+    SDL_GetWindowSizeInPixels(window, &pixels, nullptr);
+    return points > 0 && pixels > points ? pixels / points : 1;
+}
+
 TMouseButton ButtonOf(Uint8 sdlButton)
 {
     return sdlButton == SDL_BUTTON_RIGHT ? mbRight : sdlButton == SDL_BUTTON_MIDDLE ? mbMiddle : mbLeft;
@@ -26,25 +45,6 @@ TShiftState ShiftOf(Uint8 sdlButton, Uint8 clicks)
     if (clicks >= 2)
         s |= ssDouble;
     return s;
-}
-
-// A device pixel's designed coordinate: the designed pixel it lies on, also left of or above the
-// window, where a captured drag can reach.
-int Designed(int device, int scale)
-{
-    return device >= 0 ? device / scale : -((-device + scale - 1) / scale);
-}
-
-// Device pixels per unit of the pointer's coordinates: 1, but for a window whose system counts in
-// logical pixels (a HiDPI window under Wayland).
-int PixelsPerPoint(SDL_Window* window)
-{
-    int points = 0, pixels = 0;
-    if (window == nullptr)
-        return 1;
-    SDL_GetWindowSize(window, &points, nullptr);
-    SDL_GetWindowSizeInPixels(window, &pixels, nullptr);
-    return points > 0 && pixels > points ? pixels / points : 1;
 }
 
 } // namespace

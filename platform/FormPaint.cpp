@@ -30,18 +30,17 @@ void TForm::PaintNow()
 
 void TForm::ComposeLayer(SDL_Surface* surface, std::size_t from, std::size_t to, bool windowed) const
 {
-    // Designed rectangles, scaled to the surface's device pixels.
-    const int n = FScale;
-    const SDL_Rect inner{n * FBorderWidth, n * FBorderWidth, n * InnerWidth(), n * InnerHeight()};
+    const SDL_Rect inner{FBorderWidth, FBorderWidth, InnerWidth(), InnerHeight()};
     for (std::size_t i = from; i < to; ++i) {
         TControl* c = FControls[i];
         if (c->IsWindowed() != windowed || !c->Visible())
             continue;
-        const SDL_Rect box{n * (FBorderWidth + c->Left()), n * (FBorderWidth + c->Top()), n * c->Width(),
-                           n * c->Height()};
+        const SDL_Rect box{FBorderWidth + c->Left(), FBorderWidth + c->Top(), c->Width(), c->Height()};
         SDL_Rect clip;
+        // Worked out in designed pixels; the surface has FScale device pixels to each.
+        const int n = FScale;
         if (SDL_IntersectRect(&box, &inner, &clip))
-            c->Paint(TPaintTarget{surface, box.x, box.y, clip, n});
+            c->Paint(TPaintTarget{surface, n * box.x, n * box.y, {n * clip.x, n * clip.y, n * clip.w, n * clip.h}, n});
     }
     SDL_SetClipRect(surface, nullptr);
 }

@@ -162,8 +162,7 @@ TTF_Font* FaceFor(const TFont& font, std::string_view utf8, int scale)
         throw Exception(std::string("couldn't start the font renderer: ") + TTF_GetError());
 
     const bool bold = (font.Style() & fsBold) != 0;
-    // Drawn larger, not enlarged: the glyphs are rendered at the device size and stay sharp.
-    const int pixels = scale * (font.Height() < 0 ? -font.Height() : (font.Height() > 0 ? font.Height() : 13));
+    const int pixels = font.Height() < 0 ? -font.Height() : (font.Height() > 0 ? font.Height() : 13);
     auto wanted = CharsetOf(utf8);
 
     std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
@@ -197,7 +196,8 @@ TTF_Font* FaceFor(const TFont& font, std::string_view utf8, int scale)
         int index = 0, weight = FC_WEIGHT_REGULAR;
         FcPatternGetInteger(candidate, FC_INDEX, 0, &index);
         FcPatternGetInteger(candidate, FC_WEIGHT, 0, &weight);
-        const FaceKey key{reinterpret_cast<const char*>(file), index, pixels,
+        // Drawn larger, not enlarged: at a larger scale the glyphs are rendered at the device size.
+        const FaceKey key{reinterpret_cast<const char*>(file), index, scale * pixels,
                           bold && weight < FC_WEIGHT_DEMIBOLD};
         if (TTF_Font* face = OpenFace(cache, key)) {
             best = face;
