@@ -192,8 +192,10 @@ bool TBitBtn::KeyUp(SDL_Keycode key)
     return true;
 }
 
-void TBitBtn::DrawFace(SDL_Surface* s, bool focused, int scale)
+void TBitBtn::DrawFace(SDL_Surface* s, bool focused) const
 {
+    // The surface is the whole button: its width tells how many device pixels a designed one takes.
+    const int scale = std::max(s->w / std::max(Width(), 1), 1);
     const TPen pen{s, scale};
     int x = 0, y = 0, w = Width(), h = Height();
     pen.Fill(x, y, w, h, FHot && !FPressed ? kHotFace : clBtnFace);
@@ -254,7 +256,7 @@ void TBitBtn::Paint(const TPaintTarget& target)
     if (!FFace || FFace->w != n * Width() || FFace->h != n * Height() || FFaceFocused != focused ||
         FFacePressed != FPressed || FFaceHot != FHot) {
         FFace = CreateSurface(std::max(n * Width(), 1), std::max(n * Height(), 1));
-        DrawFace(FFace.get(), focused, n);
+        DrawFace(FFace.get(), focused);
         FFaceFocused = focused;
         FFacePressed = FPressed;
         FFaceHot = FHot;

@@ -49,7 +49,7 @@ public:
 
 private:
     void SetLook(bool pressed, bool hot);
-    void DrawFace(SDL_Surface* surface, bool focused, int scale);
+    void DrawFace(SDL_Surface* surface, bool focused) const;
     std::string FCaption;
     bool FCaptionStored = false;
     TBitBtnKind FKind = bkCustom;

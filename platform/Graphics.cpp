@@ -250,7 +250,7 @@ void TBitmap::SetTransparent(bool transparent)
     KeyScaled();
 }
 
-void TBitmap::KeyScaled()
+void TBitmap::KeyScaled() const
 {
     if (!FScaled)
         return;
@@ -260,7 +260,7 @@ void TBitmap::KeyScaled()
     SDL_SetSurfaceRLE(FScaled.get(), keyed ? 1 : 0);
 }
 
-SDL_Surface* TBitmap::Scaled(int scale)
+SDL_Surface* TBitmap::Scaled(int scale) const
 {
     if (Empty() || scale <= 1)
         return FSurface.get();
