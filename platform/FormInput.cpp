@@ -7,6 +7,25 @@
 namespace vcl {
 namespace {
 
+// A device pixel's designed coordinate: the designed pixel it lies on, also left of or above the
+// window, where a captured drag can reach.
+int Designed(int device, int scale)
+{
+    return device >= 0 ? device / scale : -((-device + scale - 1) / scale);
+}
+
+// Device pixels per unit of the pointer's coordinates: 1, but for a window whose system counts in
+// logical pixels (a HiDPI window under Wayland).
+int PixelsPerPoint(SDL_Window* window)
+{
+    int points = 0, pixels = 0;
+    if (window == nullptr)
+        return 1;
+    SDL_GetWindowSize(window, &points, nullptr);
+    SDL_GetWindowSizeInPixels(window, &pixels, nullptr);
+    return points > 0 && pixels > points ? pixels / points : 1;
+}
+
 TMouseButton ButtonOf(Uint8 sdlButton)
 {
     return sdlButton == SDL_BUTTON_RIGHT ? mbRight : sdlButton == SDL_BUTTON_MIDDLE ? mbMiddle : mbLeft;
@@ -139,16 +158,21 @@ void TForm::HandleWindowEvent(const SDL_Event& event)
 
 void TForm::HandleInput(const SDL_Event& event)
 {
+    // Presses and motion arrive in the window's coordinates; the controls and the rules live in
+    // designed pixels.
     const int b = FBorderWidth;
+    const int perPoint = PixelsPerPoint(FWindow ? FWindow->Handle() : nullptr);
+    const auto designed = [&](int windowCoordinate) { return Designed(windowCoordinate * perPoint, FScale); };
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN: {
         const Uint8 sdl = event.button.button;
         if (sdl != SDL_BUTTON_LEFT && sdl != SDL_BUTTON_RIGHT && sdl != SDL_BUTTON_MIDDLE)
             return;
-        TControl* target = ControlAt(event.button.x, event.button.y);
+        const int cx = designed(event.button.x), cy = designed(event.button.y);
+        TControl* target = ControlAt(cx, cy);
         if (target == nullptr)
             return;
-        const int x = event.button.x - b - target->Left(), y = event.button.y - b - target->Top();
+        const int x = cx - b - target->Left(), y = cy - b - target->Top();
         if (auto* w = dynamic_cast<TWinControl*>(target)) {
             if (sdl == SDL_BUTTON_LEFT)
                 FCapture = w;
@@ -162,17 +186,19 @@ void TForm::HandleInput(const SDL_Event& event)
         if (TWinControl* w = FCapture) {
             if (event.button.button == SDL_BUTTON_LEFT)
                 FCapture = nullptr;
-            w->MouseUp(ButtonOf(event.button.button), event.button.x - b - w->Left(), event.button.y - b - w->Top());
+            w->MouseUp(ButtonOf(event.button.button), designed(event.button.x) - b - w->Left(),
+                       designed(event.button.y) - b - w->Top());
         }
         break;
     case SDL_MOUSEMOTION: {
+        const int cx = designed(event.motion.x), cy = designed(event.motion.y);
         TWinControl* w = FCapture;
         if (w == nullptr) {
-            w = dynamic_cast<TWinControl*>(ControlAt(event.motion.x, event.motion.y));
+            w = dynamic_cast<TWinControl*>(ControlAt(cx, cy));
             SetHover(w);
         }
         if (w != nullptr)
-            w->MouseMove(event.motion.x - b - w->Left(), event.motion.y - b - w->Top());
+            w->MouseMove(cx - b - w->Left(), cy - b - w->Top());
         break;
     }
     case SDL_KEYDOWN: {

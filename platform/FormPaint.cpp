@@ -48,8 +48,10 @@ void TForm::ComposeLayer(SDL_Surface* surface, std::size_t from, std::size_t to,
             continue;
         const SDL_Rect box{static_cast<int>(left), static_cast<int>(top), c->Width(), c->Height()};
         SDL_Rect clip;
+        // Worked out in designed pixels; the surface has FScale device pixels to each.
+        const int n = FScale;
         if (SDL_IntersectRect(&box, &inner, &clip))
-            c->Paint(TPaintTarget{surface, box.x, box.y, clip});
+            c->Paint(TPaintTarget{surface, n * box.x, n * box.y, {n * clip.x, n * clip.y, n * clip.w, n * clip.h}, n});
     }
     SDL_SetClipRect(surface, nullptr);
 }

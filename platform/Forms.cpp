@@ -1,6 +1,7 @@
 // TForm: building from the layout, sizing, showing, placing and closing; its list of controls.
 #include "Forms.h"
 #include "NativeWindow.h"
+#include "Scale.h"
 
 #include <algorithm>
 
@@ -140,7 +141,7 @@ void TForm::SetClientSize(int width, int height)
         c->Realign();
     FBackStale = true;
     if (FWindow)
-        FWindow->SetClientSize(width, height);
+        FWindow->SetClientSize(DeviceClientWidth(), DeviceClientHeight());
     Invalidate();
 }
 
@@ -169,8 +170,15 @@ void TForm::Show()
 {
     FCreating = false;
     if (!FWindow) {
-        FWindow = std::make_unique<TNativeWindow>(FCaption, FClientWidth, FClientHeight,
+        // The X resources that tell the scale come with the window's display: the first window is
+        // made before the scale is known and grown, still hidden, once it is.
+        FScale = DesktopScaleSoFar();
+        FWindow = std::make_unique<TNativeWindow>(FCaption, DeviceClientWidth(), DeviceClientHeight(),
                                                   FBorderStyle == bsDialog && (FBorderIcons & biSystemMenu) == 0);
+        if (const int scale = DesktopScale(FWindow->Handle()); scale != FScale) {
+            FScale = scale;
+            FWindow->SetClientSize(DeviceClientWidth(), DeviceClientHeight());
+        }
         HMODULE module = GetModuleHandleA(nullptr);
         HRSRC icon = FindResourceA(module, "MAINICON", "ICON");
         FWindow->SetIcon(LockResource(LoadResource(module, icon)), SizeofResource(module, icon));

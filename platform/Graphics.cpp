@@ -3,6 +3,8 @@
 #include "Bytes.h"
 #include "Exception.h"
 
+#include <cstring>
+
 namespace vcl {
 
 TColor ColorToRGB(TColor color)
@@ -105,6 +107,7 @@ SurfacePtr CreateSurface(int width, int height)
 void TBitmap::Replace(SurfacePtr surface)
 {
     FSurface = std::move(surface);
+    FScaled.reset();
     SetTransparent(FTransparent);
     if (OnChange)
         OnChange();
@@ -212,6 +215,7 @@ void TBitmap::CopyRect(int x, int y, const TBitmap& source, const SDL_Rect& from
     if (keyed)
         SDL_SetColorKey(s, SDL_TRUE, key);
     CheckSdl(rc == 0, "couldn't draw onto a bitmap");
+    FScaled.reset();
     SetTransparent(FTransparent);
     if (OnChange)
         OnChange();
@@ -240,6 +244,7 @@ void TBitmap::SetTransparent(bool transparent)
     if (!transparent) {
         SDL_SetColorKey(s, SDL_FALSE, 0);
         SDL_SetSurfaceRLE(s, 0);
+        KeyScaled();
         return;
     }
     SDL_SetColorKey(s, SDL_FALSE, 0);
@@ -251,6 +256,43 @@ void TBitmap::SetTransparent(bool transparent)
     // The key is exact: only pixels of the very same colour are skipped.
     SDL_SetColorKey(s, SDL_TRUE, key);
     SDL_SetSurfaceRLE(s, 1);
+    KeyScaled();
+}
+
+void TBitmap::KeyScaled() const
+{
+    if (!FScaled)
+        return;
+    Uint32 key = 0;
+    const bool keyed = SDL_GetColorKey(FSurface.get(), &key) == 0;
+    SDL_SetColorKey(FScaled.get(), keyed ? SDL_TRUE : SDL_FALSE, key);
+    SDL_SetSurfaceRLE(FScaled.get(), keyed ? 1 : 0);
+}
+
+SDL_Surface* TBitmap::Scaled(int scale) const
+{
+    if (Empty() || scale <= 1)
+        return FSurface.get();
+    if (FScaled && FScaledBy == scale)
+        return FScaled.get();
+    SDL_Surface* from = FSurface.get();
+    SurfacePtr to = CreateSurface(from->w * scale, from->h * scale);
+    SDL_LockSurface(from);
+    for (int y = 0; y < from->h; ++y) {
+        const auto* source = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(from->pixels) + y * from->pitch);
+        auto* first = static_cast<Uint8*>(to->pixels) + y * scale * to->pitch;
+        auto* row = reinterpret_cast<Uint32*>(first);
+        for (int x = 0; x < from->w; ++x)
+            for (int i = 0; i < scale; ++i)
+                *row++ = source[x];
+        for (int i = 1; i < scale; ++i)
+            std::memcpy(first + i * to->pitch, first, static_cast<std::size_t>(to->w) * 4);
+    }
+    SDL_UnlockSurface(from);
+    FScaled = std::move(to);
+    FScaledBy = scale;
+    KeyScaled();
+    return FScaled.get();
 }
 
 TPicture::TPicture()

@@ -59,8 +59,8 @@ struct Cache {
     bool fontconfigReady = false;
     std::map<std::string, MappedFile> files;
     std::map<FaceKey, std::unique_ptr<TTF_Font, FaceCloser>> faces;
-    // (family, height, style, text) -> face, so that a label's second paint costs no lookup.
-    std::map<std::tuple<std::string, int, unsigned, std::string>, TTF_Font*> requests;
+    // (family, height, style, text, scale) -> face, so that a label's second paint costs no lookup.
+    std::map<std::tuple<std::string, int, unsigned, std::string, int>, TTF_Font*> requests;
 };
 
 // Lives to the end of the process: the application object releases the faces while it shuts down.
@@ -154,10 +154,10 @@ void StartFontLookup()
         cache.fontconfigLoaded = std::async(std::launch::async, LoadFontconfig);
 }
 
-TTF_Font* FaceFor(const TFont& font, std::string_view utf8)
+TTF_Font* FaceFor(const TFont& font, std::string_view utf8, int scale)
 {
     Cache& cache = TheCache();
-    auto request = std::make_tuple(font.Name(), font.Height(), font.Style(), std::string(utf8));
+    auto request = std::make_tuple(font.Name(), font.Height(), font.Style(), std::string(utf8), scale);
     if (auto it = cache.requests.find(request); it != cache.requests.end())
         return it->second;
 
@@ -202,7 +202,8 @@ TTF_Font* FaceFor(const TFont& font, std::string_view utf8)
         int index = 0, weight = FC_WEIGHT_REGULAR;
         FcPatternGetInteger(candidate, FC_INDEX, 0, &index);
         FcPatternGetInteger(candidate, FC_WEIGHT, 0, &weight);
-        const FaceKey key{reinterpret_cast<const char*>(file), index, pixels,
+        // Drawn larger, not enlarged: at a larger scale the glyphs are rendered at the device size.
+        const FaceKey key{reinterpret_cast<const char*>(file), index, scale * pixels,
                           bold && weight < FC_WEIGHT_DEMIBOLD};
         if (TTF_Font* face = OpenFace(cache, key)) {
             best = face;
