@@ -124,6 +124,22 @@ protected:
         EXPECT_EQ(Cells[3]->GetPos().y, 150);
     }
 
+    // The whole scatter from its first row: kScatterTicks ticks, the first and the last rows checked.
+    static void ScatterWhole()
+    {
+        int ticks = 0;
+        while (Form1->Timer2->Enabled() && ticks < 1000) {
+            ScatterTick();
+            if (++ticks == 1) {
+                Form1->Repaint();
+                ExpectPlaced(kRows[0], kSolved);
+            }
+        }
+        EXPECT_EQ(ticks, kScatterTicks);
+        Form1->Repaint();
+        ExpectPlaced(kRows[std::size(kRows) - 1], kSolved);
+    }
+
     static constexpr std::array<core::TCellKind, 7> kSolved{core::ckBlack, core::ckBlack, core::ckBlack, core::ckFree,
                                                             core::ckWhite, core::ckWhite, core::ckWhite};
     static constexpr std::array<core::TCellKind, 7> kInitial{core::ckWhite, core::ckWhite, core::ckWhite, core::ckFree,
@@ -211,17 +227,7 @@ TEST_P(VictoryCut, NewGameEndsTheWholeSequenceAndTheNextVictoryPlaysItWhole)
 
     Win();
     Blink();
-    int ticks = 0;
-    while (Form1->Timer2->Enabled() && ticks < 1000) {
-        ScatterTick();
-        if (++ticks == 1) {
-            Form1->Repaint();
-            ExpectPlaced(kRows[0], kSolved);
-        }
-    }
-    EXPECT_EQ(ticks, kScatterTicks);
-    Form1->Repaint();
-    ExpectPlaced(kRows[std::size(kRows) - 1], kSolved);
+    ScatterWhole();
 }
 
 INSTANTIATE_TEST_SUITE_P(NewGame, VictoryCut,
@@ -237,17 +243,7 @@ TEST_F(Victory, ASecondVictoryReplaysTheWholeSequence)
         Form1->BitBtnNewGameClick(Form1->BitBtnNewGame);
         Win();
         Blink();
-        int ticks = 0;
-        while (Form1->Timer2->Enabled() && ticks < 1000) {
-            ScatterTick();
-            if (++ticks == 1) {
-                Form1->Repaint();
-                ExpectPlaced(kRows[0], kSolved);
-            }
-        }
-        EXPECT_EQ(ticks, kScatterTicks);
-        Form1->Repaint();
-        ExpectPlaced(kRows[std::size(kRows) - 1], kSolved);
+        ScatterWhole();
         EXPECT_STREQ(Name(ShownHeadline()), Name(Headline::Red));
     }
 }
