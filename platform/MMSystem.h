@@ -21,19 +21,21 @@ inline constexpr DWORD SND_PURGE = 0x0040;
 inline constexpr DWORD SND_RESOURCE = 0x40004;
 
 // Called on the window thread only. One voice: a new sound stops the one before it. The device
-// opens at the first sound: 44,100 Hz, signed 16-bit, stereo, buffers of 256 frames (5.8 ms), the
-// rate and channel count as the device prefers.
+// opens on a thread of its own, starting at the first sound call, in 44,100 Hz signed 16-bit stereo:
+// on the session's PulseAudio or PipeWire server through libpulse, else on SDL's drivers (PipeWire,
+// ALSA, ...; SDL_AUDIODRIVER names others); no call waits for it (see TSoundDevice).
 // SND_MEMORY: `sound` points at a complete RIFF WAVE image. SND_ASYNC returns at once; with SND_LOOP
-// the sound repeats until another call stops it. SND_NOSTOP: while a sound plays, nothing happens
-// and the call returns FALSE.
+// the sound repeats until another call stops it, and starts again from its beginning whenever a
+// device opens anew (the server restarted, the card came back). SND_NOSTOP: while a sound plays,
+// nothing happens and the call returns FALSE.
 // SND_RESOURCE: `sound` names a WAVE resource of `module`. Without SND_ASYNC the call stops what
 // plays and returns when the sound has ended (at most half a second later than its length, should
 // the device stall).
 // A sound that cannot be played is replaced by DefaultSound(), unless SND_NODEFAULT.
-// SND_PURGE or a null sound: stops everything; returns once the device has taken the silence (one
-// buffer, a few milliseconds), so that a close or an exit right after ends in silence.
-// No audio device, or one that fails to open: one line on standard error at the first sound, then
-// every call returns FALSE at once.
+// SND_PURGE or a null sound: stops everything; returns once the device plays silence (a bounded
+// wait of a few milliseconds), so that a close or an exit right after ends in silence.
+// No audio device, or one that fails to open within a second: one line on standard error, and every
+// call returns FALSE at once. A device that goes away: one line, then it is opened again.
 BOOL PlaySoundA(const char* sound, HMODULE module, DWORD flags);
 
 // The layer's own short sound (a RIFF WAVE image) for a sound that cannot be played.
