@@ -52,10 +52,11 @@ public:
         SDL_DestroySemaphore(FMixed);
     }
 
-    void Play(const Mix_Chunk* chunk, bool loop) override
+    void Play(Sound chunk, bool loop) override
     {
         Halt();
-        Mix_PlayChannel(kVoice, const_cast<Mix_Chunk*>(chunk), loop ? -1 : 0);
+        Mix_PlayChannel(kVoice, const_cast<Mix_Chunk*>(chunk.get()), loop ? -1 : 0);
+        FPlaying = std::move(chunk); // the mixer reads it until the next halt
     }
 
     bool WaitEnd(Uint32 limitMs) override
@@ -117,6 +118,7 @@ private:
     }
 
     std::string FDriver;
+    Sound FPlaying;
     SDL_sem* FFinished = nullptr;
     SDL_sem* FMixed = nullptr;
     std::atomic<bool> FWantMixed{false};

@@ -275,8 +275,9 @@ public:
         return true;
     }
 
-    void Play(const Mix_Chunk* chunk, bool loop) override
+    void Play(Sound sound, bool loop) override
     {
+        const Mix_Chunk* chunk = sound.get(); // the server keeps a copy of what is written
         Locked lock(*FConnection);
         // The queue always holds something (silence when nothing plays), so a new sound always cuts
         // it; the server rewinds and the sound is heard at once. An emptied queue would instead make

@@ -2,6 +2,7 @@
 // opens one again after it goes away.
 #include "SoundDevice.h"
 #include "MixerOutput.h"
+#include "PipeWireOutput.h"
 #include "PulseOutput.h"
 
 #include <SDL.h>
@@ -17,8 +18,9 @@ namespace {
 
 // The first open may take this long before the game says it plays in silence.
 constexpr Uint32 kOpenLimitMs = 1000;
-// A PulseAudio server that does not answer within this leaves time for the other drivers.
-constexpr Uint32 kPulseLimitMs = 750;
+// A server that does not answer within these leaves time for the other drivers.
+constexpr Uint32 kPulseLimitMs = 400;
+constexpr Uint32 kPipeWireLimitMs = 600;
 // Opening again after a device went away: at most this often.
 constexpr Uint32 kRetryMs = 2000;
 // How often the opener looks whether the device is still there.
@@ -62,15 +64,31 @@ std::vector<std::string> Split(const std::string& list)
     return names;
 }
 
-// As chosen, or: the pulse server (PulseAudio or PipeWire's), PipeWire itself, ALSA. PipeWire comes
-// before ALSA, whose emulation of a card on PipeWire would only add latency and noise. SDL's others
-// are left to whoever names them: sndio goes through ALSA here and writes its own complaints, and
-// OSS devices are gone from today's systems.
+// As chosen (SDL_AUDIODRIVER), or as the session's sound server suggests: PipeWire where its pulse
+// server answers (its own stream plays inside the server's cycle), PulseAudio where PulseAudio
+// answers, PipeWire where nothing answers for pulse, then ALSA. SDL's other drivers are left to
+// whoever names them: sndio goes through ALSA here and writes its own complaints, and OSS devices
+// are gone from today's systems.
 std::vector<std::string> Drivers(const std::string& chosen)
 {
     if (!chosen.empty())
         return Split(chosen);
+    TPulseServer server;
+    std::string why;
+    if (!AskPulseServer(kPulseLimitMs, server, why))
+        return {"pipewire", "alsa"};
+    if (server.name.find("PipeWire") != std::string::npos)
+        return {"pipewire", "pulseaudio", "alsa"};
     return {"pulseaudio", "pipewire", "alsa"};
+}
+
+std::unique_ptr<TSoundOutput> OpenDriver(const std::string& driver, std::string& why)
+{
+    if (driver == "pulseaudio" || driver == "pulse")
+        return OpenPulseOutput(kPulseLimitMs, why);
+    if (driver == "pipewire")
+        return OpenPipeWireOutput(kPipeWireLimitMs, why);
+    return OpenMixerOutput(driver, why);
 }
 
 std::unique_ptr<TSoundOutput> OpenAny(const std::vector<std::string>& drivers, std::string& why)
@@ -78,10 +96,7 @@ std::unique_ptr<TSoundOutput> OpenAny(const std::vector<std::string>& drivers, s
     std::string reasons;
     for (const std::string& driver : drivers) {
         std::string reason;
-        std::unique_ptr<TSoundOutput> output = driver == "pulseaudio" || driver == "pulse"
-                                                   ? OpenPulseOutput(kPulseLimitMs, reason)
-                                                   : OpenMixerOutput(driver, reason);
-        if (output)
+        if (std::unique_ptr<TSoundOutput> output = OpenDriver(driver, reason))
             return output;
         reasons += (reasons.empty() ? "" : "; ") + driver + ": " + reason;
     }
@@ -129,7 +144,7 @@ bool TSoundDevice::Start(Sound sound, bool loop)
     const std::shared_ptr<TSoundOutput> output = Output();
     if (!output)
         return false;
-    output->Play(sound.get(), loop);
+    output->Play(sound, loop);
     FPlaying = std::move(sound);
     FSilent = false;
     return true;
@@ -147,7 +162,7 @@ bool TSoundDevice::PlayToEnd(Sound sound)
         output = Output();
         if (!output)
             return false;
-        output->Play(sound.get(), false);
+        output->Play(sound, false);
         FPlaying = sound;
         FSilent = false;
     }
@@ -188,9 +203,9 @@ std::shared_ptr<TSoundOutput> TSoundDevice::OpenWithin(Uint32 limitMs, bool& stu
         std::string why;
     };
     auto attempt = std::make_shared<Attempt>();
-    std::thread([attempt, drivers = Drivers(FDrivers)] {
+    std::thread([attempt, chosen = FDrivers] {
         std::string reason;
-        std::shared_ptr<TSoundOutput> output = OpenAny(drivers, reason);
+        std::shared_ptr<TSoundOutput> output = OpenAny(Drivers(chosen), reason);
         std::lock_guard<std::mutex> lock(attempt->mutex);
         attempt->output = std::move(output);
         attempt->why = std::move(reason);
@@ -210,7 +225,7 @@ void TSoundDevice::Publish(std::shared_ptr<TSoundOutput> output)
     std::lock_guard<std::mutex> lock(FMutex);
     FOutput = std::move(output);
     if (FLoop) {
-        FOutput->Play(FLoop.get(), true);
+        FOutput->Play(FLoop, true);
         FPlaying = FLoop;
         FSilent = false;
     }

@@ -15,7 +15,7 @@ namespace vcl {
 
 class TSoundDevice {
 public:
-    using Sound = std::shared_ptr<const Mix_Chunk>;
+    using Sound = TSoundOutput::Sound;
 
     // Never destroyed: its opener may still be inside a driver that hangs when the process ends.
     static TSoundDevice& The();

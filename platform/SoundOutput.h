@@ -3,6 +3,8 @@
 
 #include <SDL_mixer.h>
 
+#include <memory>
+
 namespace vcl {
 
 // Every device is opened in this format, so that each sound is decoded once for all of them.
@@ -12,13 +14,15 @@ inline constexpr int kOutputBytesPerFrame = 4; // signed 16-bit samples in the m
 
 // Made by the device's opener; then called from the window thread, one call at a time (the opener
 // only starts a loop on it while the window thread is not inside a call). Chunks are in the format
-// above and outlive the voice's use of them.
+// above.
 class TSoundOutput {
 public:
+    using Sound = std::shared_ptr<const Mix_Chunk>;
+
     virtual ~TSoundOutput() = default;
     // Cuts what is heard and starts `chunk` from its beginning, repeated without end when `loop`.
-    // After a one-shot has ended (WaitEnd returned true), the next sound follows it without a gap.
-    virtual void Play(const Mix_Chunk* chunk, bool loop) = 0;
+    // The voice keeps the chunk for as long as it may still read it.
+    virtual void Play(Sound chunk, bool loop) = 0;
     // Waits until the one-shot started last has been heard to its end: true then. After `limitMs`,
     // or when the device is lost, it silences the voice and returns false.
     virtual bool WaitEnd(Uint32 limitMs) = 0;

@@ -202,7 +202,10 @@ std::vector<Segment> Segments(const Pcm& out, std::size_t from, const std::vecto
         const Known* best = nullptr;
         std::size_t bestAt = 0;
         for (const Known& k : known) {
-            const std::optional<std::size_t> at = Find(out, *k.clip, pos - back, sound + kBufferFrames);
+            // A tone repeats itself: an opening found a few periods early does not go on as the clip.
+            std::optional<std::size_t> at = Find(out, *k.clip, pos - back, sound + kBufferFrames);
+            while (at && Follows(out, *at, *k.clip, k.loop) == 0)
+                at = Find(out, *k.clip, *at + 1, sound + kBufferFrames);
             if (at && (best == nullptr || *at < bestAt)) {
                 best = &k;
                 bestAt = *at;

@@ -26,11 +26,11 @@ public:
 
     // Records SoundServer::kSink's monitor as signed 16-bit little-endian stereo at the sink's rate:
     // parec on PulseAudio, pw-record on PipeWire, each asking for small pieces. On PipeWire the
-    // recorder asks for a quantum of `pipewireQuantum` frames: no smaller than what the client
-    // under test asks, so that recording never changes the quantum the client gets. Returns once
+    // recorder asks for a quantum of `pipewireQuantum` frames (a desktop's usual one): no smaller
+    // than what the client under test asks, so that recording never changes the quantum it gets. Returns once
     // the first piece has arrived, so that what is played from then on is all recorded. Throws
     // std::runtime_error when the recorder cannot be started or records nothing within `timeout`.
-    explicit Recorder(const SoundServer& server, int pipewireQuantum = 512,
+    explicit Recorder(const SoundServer& server, int pipewireQuantum = 1024,
                       std::chrono::milliseconds timeout = kPatience);
     // Stops the recorder.
     ~Recorder();

@@ -1,10 +1,11 @@
-// StallWatch: notices when the machine itself stops running threads on time, so that a test of
-// real-time sound can tell a dropout the program caused from one that no program could have avoided.
+// StallWatch: notices when the machine itself does not run threads on time, so that a test of
+// real-time sound can tell a fault the program caused from one that no program could have avoided.
 //
 // One thread per processor, each pinned to it and (where the test may) scheduled in real time above
-// the sound servers' threads, sleeps a millisecond at a time and notes every wake-up that comes
-// late. On a shared or virtual machine even real-time threads are held up now and then, for tens
-// of milliseconds: longer than a sound server's cycle.
+// the sound servers' threads, and one ordinary thread, sleep a millisecond at a time and note every
+// wake-up that comes late. On a shared or virtual machine even real-time threads are held up now
+// and then for tens of milliseconds, longer than a sound server's cycle; ordinary threads (a
+// game's window thread) far more often.
 #pragma once
 
 #include <atomic>
@@ -18,7 +19,9 @@ namespace e2e {
 class StallWatch {
 public:
     using Clock = std::chrono::steady_clock;
+    enum class Kind { RealTime, Ordinary };
     struct Stall {
+        Kind kind;
         Clock::time_point at;            // when the late wake-up came
         std::chrono::microseconds late;  // how late
     };
@@ -30,11 +33,11 @@ public:
     StallWatch& operator=(const StallWatch&) = delete;
 
     std::vector<Stall> Stalls() const;
-    // The longest stall that overlapped [from, to] (zero when none did).
-    std::chrono::microseconds LongestBetween(Clock::time_point from, Clock::time_point to) const;
+    // The longest stall of that kind that overlapped [from, to] (zero when none did).
+    std::chrono::microseconds LongestBetween(Kind kind, Clock::time_point from, Clock::time_point to) const;
 
 private:
-    void Watch(int cpu);
+    void Watch(Kind kind, int cpu);
 
     std::chrono::microseconds noticeFrom_;
     std::atomic<bool> stop_{false};

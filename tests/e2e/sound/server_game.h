@@ -27,8 +27,9 @@ struct Backend {
 std::ostream& operator<<(std::ostream& out, const Backend& backend);
 
 inline const Backend kPulseAudio{"PulseAudio", e2e::SoundServerKind::PulseAudio, ""};
-inline const Backend kPipeWirePulse{"PipeWireThroughPulse", e2e::SoundServerKind::PipeWire, ""};
+inline const Backend kPipeWirePulse{"PipeWireThroughPulse", e2e::SoundServerKind::PipeWire, "pulseaudio"};
 inline const Backend kPipeWireNative{"PipeWireNative", e2e::SoundServerKind::PipeWire, "pipewire"};
+inline const Backend kPipeWire{"PipeWire", e2e::SoundServerKind::PipeWire, ""};
 
 // A move: the sheep's cell and the free cell it goes to.
 struct Move {

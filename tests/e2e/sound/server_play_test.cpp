@@ -11,8 +11,9 @@
 //
 // A shared or virtual machine sometimes stops even real-time threads for tens of milliseconds,
 // longer than a sound server's cycle; then no program's sound goes on. A StallWatch runs beside the
-// game: a fault that coincides with such a stall cannot be judged, and the test says so and skips;
-// a fault without one fails it.
+// game: a dropout that coincides with such a stall, or a bleat whose lateness beyond the bound is
+// no more than an ordinary thread's delay at the time (the game's window thread is one), cannot be
+// judged, and the test says so and skips; a fault without such an excuse fails it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -119,7 +120,7 @@ TEST_P(Play, AMinuteOfPlayIsHeardWholeAndEveryBleatWithinFiftyMilliseconds)
     std::string excused, faults;
     for (const std::size_t at : Breaks(heard)) {
         const Clock::time_point left = recorder.LeftServerAt(at).value_or(Clock::time_point{});
-        const auto stall = watch.LongestBetween(left - kStallBefore, left + kStallAfter);
+        const auto stall = watch.LongestBetween(e2e::StallWatch::Kind::RealTime, left - kStallBefore, left + kStallAfter);
         (stall >= kExcusingStall ? excused : faults) +=
             " " + Ms(std::chrono::duration<double>(audio::Seconds(at))) + " ms (stall " + Ms(stall) + " ms)";
     }
@@ -138,16 +139,19 @@ TEST_P(Play, AMinuteOfPlayIsHeardWholeAndEveryBleatWithinFiftyMilliseconds)
         const std::chrono::duration<double, std::milli> latency = left - presses[move];
         latencies += " " + Ms(latency);
         if (latency > kPressToBleat) {
-            const auto stall = watch.LongestBetween(presses[move], left);
-            (stall >= kExcusingStall ? excused : late) +=
-                " move " + std::to_string(move + 1) + ": " + Ms(latency) + " ms (stall " + Ms(stall) + " ms)";
+            const auto delay = watch.LongestBetween(e2e::StallWatch::Kind::Ordinary, presses[move], left);
+            (delay >= latency - kPressToBleat ? excused : late) +=
+                " move " + std::to_string(move + 1) + ": " + Ms(latency) + " ms (threads delayed " + Ms(delay) + " ms)";
         }
         ++move;
     }
     EXPECT_TRUE(late.empty()) << "bleats later than " << kPressToBleat.count() << " ms after their press:" << late;
     // For the record (ctest -V shows it).
-    std::printf("%s: press to bleat, ms:%s; %zu stalls of the machine from 5 ms\n", GetParam().name,
-                latencies.c_str(), watch.Stalls().size());
+    std::size_t stalls = 0;
+    for (const e2e::StallWatch::Stall& s : watch.Stalls())
+        stalls += s.kind == e2e::StallWatch::Kind::RealTime;
+    std::printf("%s: press to bleat, ms:%s; real-time threads stalled %zu times from 5 ms\n", GetParam().name,
+                latencies.c_str(), stalls);
     // The close silenced it while the process was still there to play the silence.
     EXPECT_GT(recording.Frames(), heard.back().at + heard.back().frames) << audio::Describe(heard);
     if (!excused.empty())
