@@ -17,7 +17,10 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <algorithm>
+#include <cstdlib>
 #include <deque>
+#include <vector>
 
 namespace vcl {
 namespace {
@@ -34,8 +37,8 @@ constexpr Uint64 kSilentServerMs = 2000;
     X(pw_init) X(pw_thread_loop_new) X(pw_thread_loop_get_loop) X(pw_thread_loop_start) X(pw_thread_loop_stop)       \
     X(pw_thread_loop_destroy) X(pw_thread_loop_lock) X(pw_thread_loop_unlock) X(pw_context_new)                      \
     X(pw_context_destroy) X(pw_context_connect) X(pw_properties_new) X(pw_stream_new) X(pw_stream_destroy)          \
-    X(pw_stream_add_listener) X(pw_stream_connect) X(pw_stream_get_state) X(pw_stream_dequeue_buffer)              \
-    X(pw_stream_queue_buffer)
+    X(pw_stream_add_listener) X(pw_stream_connect) X(pw_stream_get_state) X(pw_stream_get_node_id)                 \
+    X(pw_stream_dequeue_buffer) X(pw_stream_queue_buffer)
 
 struct PipeWireLibrary {
 #define VUSK_PIPEWIRE_MEMBER(name) decltype(&::name) name = nullptr;
@@ -115,19 +118,23 @@ public:
         FPw.pw_thread_loop_unlock(FLoop);
         if (!made)
             return false;
+        // Streaming alone proves nothing: without a sink the server runs the stream on its dummy
+        // driver, into nowhere. It plays once a link leads from it to somewhere.
         for (;;) {
             FPw.pw_thread_loop_lock(FLoop);
             const char* error = nullptr;
             const pw_stream_state state = FPw.pw_stream_get_state(FStream, &error);
             if (state == PW_STREAM_STATE_ERROR)
                 why = std::string("the stream failed (") + (error != nullptr ? error : "no reason given") + ")";
+            const uint32_t node = FPw.pw_stream_get_node_id(FStream);
+            const bool linked = std::find(FLinksFrom.begin(), FLinksFrom.end(), node) != FLinksFrom.end();
             FPw.pw_thread_loop_unlock(FLoop);
-            if (state == PW_STREAM_STATE_STREAMING)
+            if (state == PW_STREAM_STATE_STREAMING && linked)
                 return true;
             if (state == PW_STREAM_STATE_ERROR || FLost.load())
                 return false;
             if (SDL_GetTicks64() >= deadline) {
-                why = "no sink took the stream in time";
+                why = "no sink took the stream (is there an output?)";
                 return false;
             }
             SDL_Delay(1);
@@ -206,6 +213,20 @@ private:
             return events;
         }();
         pw_core_add_listener(core, &FCoreHook, &coreEvents, this);
+        static const pw_registry_events registryEvents = [] {
+            pw_registry_events events{};
+            events.version = PW_VERSION_REGISTRY_EVENTS;
+            events.global = [](void* data, uint32_t, uint32_t, const char* type, uint32_t, const spa_dict* props) {
+                const char* from = props != nullptr ? spa_dict_lookup(props, PW_KEY_LINK_OUTPUT_NODE) : nullptr;
+                if (from != nullptr && std::strcmp(type, PW_TYPE_INTERFACE_Link) == 0)
+                    static_cast<PipeWireOutput*>(data)->FLinksFrom.push_back(
+                        static_cast<uint32_t>(std::strtoul(from, nullptr, 10)));
+            };
+            return events;
+        }();
+        pw_registry* registry = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
+        if (registry != nullptr)
+            pw_registry_add_listener(registry, &FRegistryHook, &registryEvents, this);
         FStream = FPw.pw_stream_new(core, "Vusk",
                                     FPw.pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
                                                           PW_KEY_MEDIA_ROLE, "Game", PW_KEY_APP_NAME, "Vusk",
@@ -321,7 +342,9 @@ private:
     pw_context* FContext = nullptr;
     pw_stream* FStream = nullptr;
     spa_hook FCoreHook{};
+    spa_hook FRegistryHook{};
     spa_hook FStreamHook{};
+    std::vector<uint32_t> FLinksFrom; // output nodes of the links made so far (loop thread, under its lock)
     std::atomic<bool> FLost{false};
     std::atomic<Uint64> FLastCycle{SDL_GetTicks64()};
 

@@ -82,6 +82,11 @@ std::vector<std::string> Drivers(const std::string& chosen)
     return {"pulseaudio", "pipewire", "alsa"};
 }
 
+bool IsServer(const std::string& driver)
+{
+    return driver == "pulseaudio" || driver == "pulse" || driver == "pipewire";
+}
+
 std::unique_ptr<TSoundOutput> OpenDriver(const std::string& driver, std::string& why)
 {
     if (driver == "pulseaudio" || driver == "pulse")
@@ -191,7 +196,7 @@ bool TSoundDevice::Playing()
     return output && output->Playing();
 }
 
-std::shared_ptr<TSoundOutput> TSoundDevice::OpenWithin(Uint32 limitMs, bool& stuck, std::string& why)
+std::shared_ptr<TSoundOutput> TSoundDevice::OpenWithin(Uint32 limitMs, bool serversOnly, bool& stuck, std::string& why)
 {
     // A driver can wait for ever inside its open (SDL's PipeWire driver does when there is no sink),
     // so the open runs on a thread that this one can stop waiting for.
@@ -203,9 +208,12 @@ std::shared_ptr<TSoundOutput> TSoundDevice::OpenWithin(Uint32 limitMs, bool& stu
         std::string why;
     };
     auto attempt = std::make_shared<Attempt>();
-    std::thread([attempt, chosen = FDrivers] {
+    std::thread([attempt, chosen = FDrivers, serversOnly] {
+        std::vector<std::string> drivers = Drivers(chosen);
+        if (serversOnly)
+            std::erase_if(drivers, [](const std::string& d) { return !IsServer(d); });
         std::string reason;
-        std::shared_ptr<TSoundOutput> output = OpenAny(Drivers(chosen), reason);
+        std::shared_ptr<TSoundOutput> output = OpenAny(drivers, reason);
         std::lock_guard<std::mutex> lock(attempt->mutex);
         attempt->output = std::move(output);
         attempt->why = std::move(reason);
@@ -260,7 +268,7 @@ void TSoundDevice::RunOpener()
     QuietAlsa();
     bool stuck = false;
     std::string why;
-    std::shared_ptr<TSoundOutput> output = OpenWithin(kOpenLimitMs, stuck, why);
+    std::shared_ptr<TSoundOutput> output = OpenWithin(kOpenLimitMs, false, stuck, why);
     if (!output) {
         Say(stuck ? "no sound: no sound device opened within " + std::to_string(kOpenLimitMs) + " ms"
                   : "no sound: " + why);
@@ -272,11 +280,15 @@ void TSoundDevice::RunOpener()
         while (!output->Lost())
             SDL_Delay(kWatchMs);
         Say(std::string("sound: the ") + output->Name() + " device went away; opening one again");
+        // A sound server that went away comes back; meanwhile its card must stay free for it.
+        const bool serversOnly = IsServer(output->Name());
         output.reset();
         Retire();
+        // A server that went away is usually on its way back: give it the time before asking.
+        SDL_Delay(kRetryMs);
         for (;;) {
             const Uint64 attemptAt = SDL_GetTicks64();
-            output = OpenWithin(kOpenLimitMs, stuck, why);
+            output = OpenWithin(kOpenLimitMs, serversOnly, stuck, why);
             if (output || stuck)
                 break;
             const Uint64 next = attemptAt + kRetryMs;

@@ -44,7 +44,8 @@ private:
     std::shared_ptr<TSoundOutput> Output();
     void RunOpener();
     // Opens a device on a thread of its own: null, with the reasons, when no driver gives one.
-    std::shared_ptr<TSoundOutput> OpenWithin(Uint32 limitMs, bool& stuck, std::string& why);
+    // `serversOnly` leaves out the drivers that take a card for themselves.
+    std::shared_ptr<TSoundOutput> OpenWithin(Uint32 limitMs, bool serversOnly, bool& stuck, std::string& why);
     void Publish(std::shared_ptr<TSoundOutput> output);
     void GiveUpFirstOpen();
     void Retire();

@@ -225,6 +225,14 @@ std::vector<Segment> Segments(const Pcm& out, std::size_t from, const std::vecto
         found.push_back({best->name, bestAt, run});
         pos = bestAt + run;
     }
+    // A server cuts a sound with a ramp of a millisecond or two: what it leaves after the part that
+    // still matches is not a sound of its own.
+    std::erase_if(found, [&found](const Segment& s) {
+        const std::size_t i = static_cast<std::size_t>(&s - found.data());
+        return s.name == "?" && s.frames <= kBufferFrames && i > 0 && found[i - 1].name != "?" &&
+               found[i - 1].at + found[i - 1].frames + kCutFrames >= s.at &&
+               (i + 1 == found.size() || found[i + 1].name != "?");
+    });
     return found;
 }
 

@@ -75,7 +75,8 @@ struct Segment {
     std::size_t frames;
 };
 
-// The output from `from` cut into what sounds in it, in order; the silence between them left out.
+// The output from `from` cut into what sounds in it, in order; the silence between them left out, and
+// the ramp (up to a block) with which a server ends a sound it cuts.
 std::vector<Segment> Segments(const Pcm& out, std::size_t from, const std::vector<Known>& known);
 // "river 0.012 s + 1.300 s, bee 1.312 s + 0.693 s", for failure messages.
 std::string Describe(const std::vector<Segment>& segments);

@@ -29,7 +29,7 @@ std::string Command(const SoundServer& server, int pipewireQuantum, int fd)
     else
         command = "pw-record --target " + sink + " -P '{ stream.capture.sink = true }' --latency " +
                   std::to_string(pipewireQuantum) + " --rate " + rate + " --channels 2 --format s16 -";
-    command += " >&" + std::to_string(fd);
+    command += " >/dev/fd/" + std::to_string(fd); // the shell's >&N takes one digit only
     // The instrument must not drop what the server played: a recorder that misses its turn loses
     // a quantum, which would read as a dropout of the game. Real time where the test may.
     return "if chrt -f 10 true 2>/dev/null; then exec chrt -f 10 " + command + "; else exec " + command + "; fi";

@@ -153,7 +153,8 @@ void SoundServer::StartProcesses()
     if (!WaitUntil([&] { return std::filesystem::exists(dir_ + "/pipewire-0"); }, startupTimeout_))
         throw std::runtime_error("pipewire did not open its socket; the log:\n" + Log());
     processes_.push_back(Spawn({"wireplumber"}));
-    processes_.push_back(Spawn({"pipewire-pulse"}));
+    if (withSink_)
+        processes_.push_back(Spawn({"pipewire-pulse"}));
 }
 
 std::pair<int, std::string> SoundServer::RunTool(std::vector<std::string> argv) const
@@ -170,18 +171,18 @@ void SoundServer::WaitReady()
         for (const auto& p : processes_)
             if (!p->Running())
                 throw std::runtime_error(std::string(Name(kind_)) + " ended while starting; the log:\n" + Log());
+        if (kind_ == SoundServerKind::PipeWire && !withSink_) {
+            said = RunTool({"pw-cli", "ls", "Client"}).second;
+            return said.find("\"WirePlumber\"") != std::string::npos;
+        }
         auto [code, info] = RunTool({"pactl", "info"});
         said = info;
         if (code != 0)
             return false;
-        if (withSink_)
-            return info.find(std::string("Default Sink: ") + kSink + "\n") != std::string::npos;
-        if (kind_ == SoundServerKind::PipeWire)
-            return RunTool({"pw-cli", "ls", "Client"}).second.find("\"WirePlumber\"") != std::string::npos;
-        return true;
+        return !withSink_ || info.find(std::string("Default Sink: ") + kSink + "\n") != std::string::npos;
     };
     if (!WaitUntil(ready, startupTimeout_))
-        throw std::runtime_error(std::string(Name(kind_)) + " was not ready in time; pactl info said:\n" + said +
+        throw std::runtime_error(std::string(Name(kind_)) + " was not ready in time; it said:\n" + said +
                                  "\nthe log:\n" + Log());
 }
 

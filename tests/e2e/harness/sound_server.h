@@ -19,8 +19,9 @@
 namespace e2e {
 
 enum class SoundServerKind {
-    PulseAudio, // pulseaudio with a null sink
-    PipeWire,   // pipewire, wireplumber and pipewire-pulse, with a null sink
+    PulseAudio, // pulseaudio with a null sink, or with no sink at all
+    PipeWire,   // pipewire, wireplumber and pipewire-pulse with a null sink; without a sink, pipewire
+                // and wireplumber alone (pipewire-pulse would make a null sink of its own)
 };
 
 const char* Name(SoundServerKind kind);

@@ -71,9 +71,6 @@ std::vector<std::size_t> Breaks(const std::vector<audio::Segment>& heard)
         // The rest of a sound that went on from its middle, split where it crosses zero.
         if (i > 0 && heard[i - 1].name == "?" && s.at - (heard[i - 1].at + heard[i - 1].frames) < kDropoutFrames)
             continue;
-        // What a cut leaves of the sound it cut: the server ramps it down over a millisecond or two.
-        if (s.frames <= audio::kBufferFrames && (i + 1 == heard.size() || heard[i + 1].name != "?"))
-            continue;
         breaks.push_back(s.at);
     }
     return breaks;
