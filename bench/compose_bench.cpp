@@ -1,7 +1,7 @@
-// Painting the main window: memcpy of a frame, the game's Repaint and the direct-SDL reference's,
-// and one move through CellMouseDown. The video driver decides what a paint costs: on SDL's
-// offscreen driver presenting is a no-op, so a paint there is the compose alone; on x11 it is
-// compose and present.
+// Painting the main window: memcpy of a frame, the game's Repaint and the direct-SDL reference's
+// (also at the game's scale, enlarged by SDL_BlitScaled), and one move through CellMouseDown. The
+// video driver decides what a paint costs: on SDL's offscreen driver presenting is a no-op, so a
+// paint there is the compose alone; on x11 it is compose and present.
 #include "Class.h"
 #include "Forms.h"
 #include "MainUnit.h"
@@ -23,6 +23,8 @@ namespace {
 struct Stage {
     SDL_Window* referenceWindow = nullptr;
     std::unique_ptr<refscene::Scene> scene;
+    // The reference's scene at its designed size, for enlarging into a window at the game's scale.
+    vcl::SurfacePtr designed;
 };
 
 Stage& TheStage()
@@ -36,13 +38,18 @@ Stage& TheStage()
         Form1->Label2->SetVisible(true);
         Form1->Image2->SetVisible(true);
         vcl::Application->ProcessMessages();
-        s->referenceWindow = SDL_CreateWindow("reference", 0, 0, refscene::kClientWidthPx, refscene::kClientHeightPx, 0);
+        // As large as the game's window: VUSK_SCALE=2 puts both at twice the designed size.
+        const int scale = Form1->Scale();
+        s->referenceWindow = SDL_CreateWindow("reference", 0, 0, scale * refscene::kClientWidthPx,
+                                              scale * refscene::kClientHeightPx, 0);
         SDL_Surface* surface = SDL_GetWindowSurface(s->referenceWindow);
         if (surface == nullptr) {
             std::fprintf(stderr, "no reference window: %s\n", SDL_GetError());
             std::exit(2);
         }
         s->scene = std::make_unique<refscene::Scene>(surface->format);
+        s->designed.reset(SDL_CreateRGBSurfaceWithFormat(0, refscene::kClientWidthPx, refscene::kClientHeightPx,
+                                                         32, surface->format->format));
         return s;
     }();
     return *stage;
@@ -89,6 +96,19 @@ void BM_ReferenceRepaintOverBackground(benchmark::State& state)
     }
 }
 
+// The reference at a larger scale: its scene composed at the designed size, then enlarged into the
+// window by one plain SDL_BlitScaled (nearest pixel) and presented.
+void BM_ReferenceBlitScaled(benchmark::State& state)
+{
+    Stage& stage = TheStage();
+    for (auto _ : state) {
+        SDL_Surface* window = SDL_GetWindowSurface(stage.referenceWindow);
+        stage.scene->Compose(stage.designed.get());
+        SDL_BlitScaled(stage.designed.get(), nullptr, window, nullptr);
+        SDL_UpdateWindowSurface(stage.referenceWindow);
+    }
+}
+
 void BM_PresentOnly(benchmark::State& state)
 {
     Stage& stage = TheStage();
@@ -123,6 +143,7 @@ BENCHMARK(BM_MemcpyFrame);
 BENCHMARK(BM_VuskRepaint);
 BENCHMARK(BM_ReferenceRepaint);
 BENCHMARK(BM_ReferenceRepaintOverBackground);
+BENCHMARK(BM_ReferenceBlitScaled);
 BENCHMARK(BM_PresentOnly);
 BENCHMARK(BM_VuskMove)->UseManualTime()->Iterations(200);
 

@@ -34,6 +34,7 @@ def main():
     folder = sys.argv[1]
     offscreen = load(folder, "compose_offscreen.json")
     x11 = load(folder, "compose_x11.json")
+    x11_scale2 = load(folder, "compose_x11_scale2.json")
     move = load(folder, "move_x11.json")
     sound = load(folder, "sound.json")
     process = load(folder, "process.json")
@@ -64,6 +65,10 @@ def main():
          "direct-SDL repaint", us(find(x11, "BM_ReferenceRepaint", "median"), "real_time"), "ratio", 1.2),
         ("  present alone (info)", "us", us(find(x11, "BM_PresentOnly", "median"), "real_time"),
          "", None, "info", None),
+        ("Repaint at scale 2 (1880 x 930)", "us",
+         us(find(x11_scale2, "BM_VuskRepaint", "median"), "real_time"),
+         "direct SDL + SDL_BlitScaled", us(find(x11_scale2, "BM_ReferenceBlitScaled", "median"), "real_time"),
+         "ratio", 1.2),
         ("Move: CellMouseDown, no bleat", "ms", us(find(move, "BM_VuskMove", "median"), "real_time") / 1000,
          "", None, "below", 2.0),
         ("Start-up, exec to first frame", "ms", start["vusk_ms"],

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "MainUnit.h"
 
+#include <cstdio>
 #include <memory>
 
 using namespace vcl;
@@ -29,8 +30,12 @@ void TKelmo::SetKind(core::TCellKind kind)
             Form1->ImageList1->GetBitmap(kind, bitmap.get());
         Picture()->Bitmap()->Assign(bitmap.get());
         bitmap.reset();
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        // The box names no reason; standard error keeps the library's, and the exit code says failure.
+        std::fprintf(stderr, "couldn't make a cell picture: %s\n", e.what());
+        std::fflush(stderr);
         ShowMessage("CAN`T OPEN! BIG TROUBLE :0");
+        Application->SetExitCode(1);
         Application->Terminate();
     }
     Kind = kind;

@@ -10,7 +10,7 @@ TKelmo* Cells[core::kCellCount] = {};
 int SelectedCell = core::kNoSelection;
 int BlinkTicks = 0;
 int ScatterX = 0;
-int ScatterY = 5;
+int ScatterY = kScatterStartY;
 HMODULE ModuleHandle = nullptr;
 HRSRC RiverResource = nullptr;
 
@@ -121,7 +121,13 @@ void TForm1::FormCloseQuery(TObject*, bool&)
 
 void TForm1::BitBtnNewGameClick(TObject*)
 {
+    // A new game ends the whole victory sequence: a blink phase left running would celebrate the
+    // fresh, unsolved board, and a scatter cut short would make the next one start half-way.
+    Timer1->SetEnabled(false);
     Timer2->SetEnabled(false);
+    BlinkTicks = 0;
+    ScatterX = 0;
+    ScatterY = kScatterStartY;
     Label1->SetVisible(false);
     Label2->SetVisible(false);
     Image2->SetVisible(false);
@@ -165,7 +171,7 @@ void TForm1::Timer2Timer(TObject*)
     Cells[6]->SetPos(6 * kCellWidthPx + X / 3, kCellRowTopPx - Y / 3);
     if (Cells[5]->GetPos().y == kScatterLastTopPx) {
         Timer2->SetEnabled(false);
-        ScatterY = 5;
+        ScatterY = kScatterStartY;
         ScatterX = 0;
         return;
     }

@@ -48,6 +48,7 @@ inline constexpr int kNarrowWidthPx = 770;
 inline constexpr int kCellWidthPx = 106;
 inline constexpr int kCellRowTopPx = 150;
 inline constexpr int kScatterLastTopPx = 300;
+inline constexpr int kScatterStartY = 5;
 
 extern TForm1* Form1;
 extern TKelmo* Cells[core::kCellCount];

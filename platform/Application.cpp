@@ -3,8 +3,8 @@
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "MMSystem.h"
-#include "NativeWindow.h"
 #include "Text.h"
+#include "XErrors.h"
 
 #include <SDL_ttf.h>
 
@@ -46,8 +46,6 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    // The shared-memory framebuffer: an OpenGL-backed one costs start-up time and memory without a GPU.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Closing the last window is a close request to the form, not a quit of its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // A press that also focuses the window is a press like any other.
@@ -55,7 +53,7 @@ void TApplication::Initialize()
     // A poll handles everything waiting, also what a handler queued during an earlier wait.
     SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
     // Before the video starts: SDL keeps the handler it finds and puts it back when it quits.
-    TNativeWindow::IgnoreStaleWindowErrors();
+    InstallXErrorHandlers();
     // Whether a driver was asked for by name (SDL reads the hint from the environment as well).
     const bool driverChosen = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -67,6 +65,10 @@ void TApplication::Initialize()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw Exception(DisplayFailure("no X11 or Wayland display answered"));
     }
+    // X11's shared-memory framebuffer is the fastest way to the screen: an OpenGL-backed one costs
+    // start-up time and memory without a GPU. Wayland has no plain framebuffer, so there the surface
+    // is the driver's texture (through Mesa's software OpenGL where there is no GPU).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, driver == "wayland" ? "1" : "0");
     FVideoReady = true;
     // Overlaps with reading the window's layout and pictures.
     text::StartFontLookup();
@@ -86,6 +88,14 @@ void TApplication::RemoveForm(TForm* form)
     std::erase(FModalStack, form);
     if (FMainForm == form)
         FMainForm = nullptr;
+}
+
+void TApplication::BeginModal(TForm* form)
+{
+    for (TForm* f : FForms)
+        if (f != form)
+            f->CancelPresses();
+    FModalStack.push_back(form);
 }
 
 void TApplication::RemoveTimer(TTimer* timer)
@@ -129,6 +139,16 @@ void TApplication::ShowException(const std::exception& e)
         MessageBox(e.what(), FTitle, true);
     } catch (const std::exception&) {
         // Already on standard error; a box that cannot be drawn must not end the program.
+    }
+}
+
+void TApplication::ShowUnexpected(const char* what)
+{
+    try {
+        ShowException(Exception(std::string("unexpected failure: ") + what));
+    } catch (...) {
+        // No memory even for the message: the bare line still says why the program ends.
+        std::fputs("unexpected failure\n", stderr);
     }
 }
 

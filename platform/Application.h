@@ -42,6 +42,13 @@ public:
     // Posts the quit request; the loop ends when it takes it, after what was posted before.
     void Terminate();
     bool Terminated() const { return FTerminated; }
+    // The exit code the entry point returns when the loop ends: 0 unless a failure set it, and a
+    // later normal end does not clear it.
+    int ExitCode() const { return FExitCode; }
+    void SetExitCode(int code) { FExitCode = code; }
+    // The last resort for a failure that is not one of the platform's: one line on standard error
+    // and, with a display up, the error box; the caller ends the program with exit code 1.
+    void ShowUnexpected(const char* what);
     TForm* MainForm() const { return FMainForm; }
 
     // Waits for the next message or due timer and handles it (painting waiting windows first).
@@ -58,7 +65,8 @@ public:
     void AddTimer(TTimer* timer) { FTimers.push_back(timer); }
     void RemoveTimer(TTimer* timer);
     const std::vector<TForm*>& ModalForms() const { return FModalStack; }
-    void BeginModal(TForm* form) { FModalStack.push_back(form); }
+    // The other windows take no input from now on: a press held on one of them is abandoned.
+    void BeginModal(TForm* form);
     void EndModal() { FModalStack.pop_back(); }
     bool VideoReady() const { return FVideoReady; }
 
@@ -77,6 +85,7 @@ private:
     std::vector<TTimer*> FTimers;
     bool FTerminated = false;
     bool FVideoReady = false;
+    int FExitCode = 0;
     Uint32 FQuitEvent = 0;
 };
 

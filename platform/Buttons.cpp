@@ -30,39 +30,43 @@ const KindInfo& InfoOf(TBitBtnKind kind)
     return kKinds[kind];
 }
 
-void Fill(SDL_Surface* s, int x, int y, int w, int h, TColor color)
-{
-    SDL_Rect r{x, y, w, h};
-    SDL_FillRect(s, &r, MapColor(s->format, color));
-}
+// Draws in designed pixels on a surface `scale` times as large: a designed pixel is a square of
+// scale x scale, so lines keep their look at every scale.
+struct TPen {
+    SDL_Surface* surface;
+    int scale;
 
-// A one-pixel frame: top and left in `light`, bottom and right in `dark`.
-void Bevel(SDL_Surface* s, int x, int y, int w, int h, TColor light, TColor dark)
-{
-    Fill(s, x, y, w - 1, 1, light);
-    Fill(s, x, y, 1, h - 1, light);
-    Fill(s, x, y + h - 1, w, 1, dark);
-    Fill(s, x + w - 1, y, 1, h, dark);
-}
+    void Fill(int x, int y, int w, int h, TColor color) const
+    {
+        SDL_Rect r{scale * x, scale * y, scale * w, scale * h};
+        SDL_FillRect(surface, &r, MapColor(surface->format, color));
+    }
 
-void DottedFrame(SDL_Surface* s, int x, int y, int w, int h)
-{
-    const Uint32 black = MapColor(s->format, clBlack);
-    auto dot = [&](int px, int py) {
-        if (((px + py) & 1) == 0) {
-            SDL_Rect r{px, py, 1, 1};
-            SDL_FillRect(s, &r, black);
+    // A one-pixel frame: top and left in `light`, bottom and right in `dark`.
+    void Bevel(int x, int y, int w, int h, TColor light, TColor dark) const
+    {
+        Fill(x, y, w - 1, 1, light);
+        Fill(x, y, 1, h - 1, light);
+        Fill(x, y + h - 1, w, 1, dark);
+        Fill(x + w - 1, y, 1, h, dark);
+    }
+
+    void DottedFrame(int x, int y, int w, int h) const
+    {
+        auto dot = [&](int px, int py) {
+            if (((px + py) & 1) == 0)
+                Fill(px, py, 1, 1, clBlack);
+        };
+        for (int i = 0; i < w; ++i) {
+            dot(x + i, y);
+            dot(x + i, y + h - 1);
         }
-    };
-    for (int i = 0; i < w; ++i) {
-        dot(x + i, y);
-        dot(x + i, y + h - 1);
+        for (int i = 0; i < h; ++i) {
+            dot(x, y + i);
+            dot(x + w - 1, y + i);
+        }
     }
-    for (int i = 0; i < h; ++i) {
-        dot(x, y + i);
-        dot(x + w - 1, y + i);
-    }
-}
+};
 
 constexpr TColor kHotFace = 0xE6EBEC; // a lighter face while the pointer is over the button
 constexpr int kGlyphSpacingPx = 4;
@@ -188,28 +192,39 @@ bool TBitBtn::KeyUp(SDL_Keycode key)
     return true;
 }
 
+void TBitBtn::CancelPress()
+{
+    FTracking = false;
+    FSpaceDown = false;
+    SetLook(false, FHot);
+}
+
 void TBitBtn::DrawFace(SDL_Surface* s, bool focused) const
 {
+    // The surface is the whole button: its width tells how many device pixels a designed one takes.
+    const int scale = std::max(s->w / std::max(Width(), 1), 1);
+    const TPen pen{s, scale};
     int x = 0, y = 0, w = Width(), h = Height();
-    Fill(s, x, y, w, h, FHot && !FPressed ? kHotFace : clBtnFace);
+    pen.Fill(x, y, w, h, FHot && !FPressed ? kHotFace : clBtnFace);
 
     if (focused || FPressed) {
-        Bevel(s, x, y, w, h, cl3DDkShadow, cl3DDkShadow);
+        pen.Bevel(x, y, w, h, cl3DDkShadow, cl3DDkShadow);
         x += 1, y += 1, w -= 2, h -= 2;
     }
     if (FPressed) {
-        Bevel(s, x, y, w, h, clBtnShadow, clBtnShadow);
+        pen.Bevel(x, y, w, h, clBtnShadow, clBtnShadow);
     } else {
-        Bevel(s, x, y, w, h, clBtnHighlight, cl3DDkShadow);
-        Bevel(s, x + 1, y + 1, w - 2, h - 2, clBtnFace, clBtnShadow);
+        pen.Bevel(x, y, w, h, clBtnHighlight, cl3DDkShadow);
+        pen.Bevel(x + 1, y + 1, w - 2, h - 2, clBtnFace, clBtnShadow);
     }
 
     // The ring goes under the glyph and caption: an 18-pixel glyph in a 25-pixel button reaches it,
     // and dots across the picture look broken.
     if (focused)
-        DottedFrame(s, 4, 4, Width() - 8, Height() - 8);
+        pen.DottedFrame(4, 4, Width() - 8, Height() - 8);
 
-    // Glyph and caption side by side, the pair centred; pressed, everything moves by a pixel.
+    // Glyph and caption side by side, the pair centred; pressed, everything moves by a pixel. The
+    // places are worked out in designed pixels; the caption is then drawn at the device size.
     int marked = -1;
     const std::string shown = text::StripAccelerator(Caption(), &marked);
     TTF_Font* face = shown.empty() ? nullptr : text::FaceFor(FFont, shown);
@@ -219,21 +234,23 @@ void TBitBtn::DrawFace(SDL_Surface* s, bool focused) const
     const int shift = FPressed ? 1 : 0;
     int left = (Width() - glyphSide - spacing - textWidth) / 2 + shift;
     if (glyphSide > 0) {
-        SDL_Rect from{0, 0, glyphSide, glyphSide};
-        SDL_Rect to{left, (Height() - glyphSide) / 2 + shift, glyphSide, glyphSide};
-        SDL_BlitSurface(FGlyph.Surface(), &from, s, &to);
+        SDL_Rect from{0, 0, scale * glyphSide, scale * glyphSide};
+        SDL_Rect to{scale * left, scale * ((Height() - glyphSide) / 2 + shift), scale * glyphSide, scale * glyphSide};
+        SDL_BlitSurface(FGlyph.Scaled(scale), &from, s, &to);
         left += glyphSide + spacing;
     }
     if (face != nullptr) {
-        SurfacePtr drawn = text::RenderLine(face, shown, FFont.Color());
-        const int top = (Height() - text::LineHeight(face)) / 2 + shift;
-        SDL_Rect to{left, top, drawn->w, drawn->h};
+        TTF_Font* drawnFace = scale == 1 ? face : text::FaceFor(FFont, shown, scale);
+        SurfacePtr drawn = text::RenderLine(drawnFace, shown, FFont.Color());
+        const int top = scale * ((Height() - text::LineHeight(face)) / 2 + shift);
+        SDL_Rect to{scale * left, top, drawn->w, drawn->h};
         SDL_BlitSurface(drawn.get(), nullptr, s, &to);
         if (marked >= 0) {
-            const std::size_t end = static_cast<std::size_t>(marked) + 1;
-            const int from = text::TextWidth(face, std::string_view(shown).substr(0, static_cast<std::size_t>(marked)));
-            const int to2 = text::TextWidth(face, std::string_view(shown).substr(0, end));
-            Fill(s, left + from, top + TTF_FontAscent(face) + 1, to2 - from, 1, FFont.Color());
+            const std::string_view before = std::string_view(shown).substr(0, static_cast<std::size_t>(marked));
+            const std::string_view through = std::string_view(shown).substr(0, static_cast<std::size_t>(marked) + 1);
+            const int from = text::TextWidth(drawnFace, before), till = text::TextWidth(drawnFace, through);
+            SDL_Rect line{scale * left + from, top + TTF_FontAscent(drawnFace) + scale, till - from, scale};
+            SDL_FillRect(s, &line, MapColor(s->format, FFont.Color()));
         }
     }
 }
@@ -242,9 +259,10 @@ void TBitBtn::Paint(const TPaintTarget& target)
 {
     // The drawn button is kept until its look changes; a paint is one copy.
     const bool focused = Focused();
-    if (!FFace || FFace->w != Width() || FFace->h != Height() || FFaceFocused != focused ||
+    const int n = target.scale;
+    if (!FFace || FFace->w != n * Width() || FFace->h != n * Height() || FFaceFocused != focused ||
         FFacePressed != FPressed || FFaceHot != FHot) {
-        FFace = CreateSurface(std::max(Width(), 1), std::max(Height(), 1));
+        FFace = CreateSurface(std::max(n * Width(), 1), std::max(n * Height(), 1));
         DrawFace(FFace.get(), focused);
         FFaceFocused = focused;
         FFacePressed = FPressed;

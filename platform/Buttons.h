@@ -42,6 +42,7 @@ public:
     void MouseLeave() override;
     bool KeyDown(SDL_Keycode key) override;
     bool KeyUp(SDL_Keycode key) override;
+    void CancelPress() override;
     char AccelChar() const override;
     bool IsCancel() const override { return FCancel; }
     bool SetProperty(std::string_view name, const TValue& value, TLayoutContext& context) override;

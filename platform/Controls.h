@@ -13,12 +13,14 @@ class TForm;
 
 enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
-// Where a control paints: the target surface, the control's origin on it, and the clip.
+// Where a control paints: the target surface, the control's origin on it and the clip, both in the
+// surface's device pixels, and how many device pixels one designed pixel takes.
 struct TPaintTarget {
     SDL_Surface* surface;
     int originX;
     int originY;
     SDL_Rect clip;
+    int scale = 1;
 };
 
 class TControl : public TComponent {
@@ -97,6 +99,8 @@ public:
     virtual char AccelChar() const { return 0; }
     // Runs the control's action (a button's click).
     virtual void Click() {}
+    // Abandons a press in progress, by mouse or by key: its release will not click.
+    virtual void CancelPress() {}
     // True for the control that Escape clicks.
     virtual bool IsCancel() const { return false; }
 

@@ -47,22 +47,25 @@ void TImage::SetStretch(bool value)
 
 void TImage::Paint(const TPaintTarget& target)
 {
-    SDL_Surface* picture = FPicture.Bitmap()->Surface();
+    TBitmap* bitmap = FPicture.Bitmap();
+    SDL_Surface* picture = bitmap->Surface();
     if (picture == nullptr)
         return;
-    SDL_Rect dst{target.originX, target.originY, picture->w, picture->h};
+    // Placed in designed pixels, then scaled, so that every scale shows the same layout.
+    const int n = target.scale;
+    SDL_Rect dst{target.originX, target.originY, n * picture->w, n * picture->h};
     if (FStretch) {
-        dst.w = Width();
-        dst.h = Height();
+        dst.w = n * Width();
+        dst.h = n * Height();
     } else if (FCenter) {
-        dst.x += (Width() - picture->w) / 2;
-        dst.y += (Height() - picture->h) / 2;
+        dst.x += n * ((Width() - picture->w) / 2);
+        dst.y += n * ((Height() - picture->h) / 2);
     }
     SDL_SetClipRect(target.surface, &target.clip);
-    if (FStretch && (dst.w != picture->w || dst.h != picture->h))
+    if (FStretch && (dst.w != n * picture->w || dst.h != n * picture->h))
         SDL_BlitScaled(picture, nullptr, target.surface, &dst);
     else
-        SDL_BlitSurface(picture, nullptr, target.surface, &dst);
+        SDL_BlitSurface(bitmap->Scaled(n), nullptr, target.surface, &dst);
 }
 
 bool TImage::SetProperty(std::string_view name, const TValue& value, TLayoutContext& context)

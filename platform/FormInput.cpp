@@ -1,10 +1,30 @@
 // TForm's input routing: hit testing, focus and hover, window events, presses and keys.
 #include "Forms.h"
+#include "NativeWindow.h"
 
 #include <algorithm>
 
 namespace vcl {
 namespace {
+
+// A device pixel's designed coordinate: the designed pixel it lies on, also left of or above the
+// window, where a captured drag can reach.
+int Designed(int device, int scale)
+{
+    return device >= 0 ? device / scale : -((-device + scale - 1) / scale);
+}
+
+// Device pixels per unit of the pointer's coordinates: 1, but for a window whose system counts in
+// logical pixels (a HiDPI window under Wayland).
+int PixelsPerPoint(SDL_Window* window)
+{
+    int points = 0, pixels = 0;
+    if (window == nullptr)
+        return 1;
+    SDL_GetWindowSize(window, &points, nullptr);
+    SDL_GetWindowSizeInPixels(window, &pixels, nullptr);
+    return points > 0 && pixels > points ? pixels / points : 1;
+}
 
 TMouseButton ButtonOf(Uint8 sdlButton)
 {
@@ -27,14 +47,42 @@ TShiftState ShiftOf(Uint8 sdlButton, Uint8 clicks)
     return s;
 }
 
+// SDL releases every held key just before it reports that the window lost the keyboard; such a
+// release ends no press.
+bool FocusLossWaiting(Uint32 windowId)
+{
+    SDL_Event waiting[64];
+    const int count = SDL_PeepEvents(waiting, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i)
+        if (waiting[i].window.windowID == windowId && waiting[i].window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            return true;
+    return false;
+}
+
 } // namespace
 
 void TForm::SetActiveControl(TWinControl* control)
 {
     if (control != FActiveControl) {
+        // A press held on the control that loses the focus is abandoned, as on the desktop: its
+        // release, wherever it goes, must not click it.
+        if (FActiveControl != nullptr) {
+            FActiveControl->CancelPress();
+            if (FCapture == FActiveControl)
+                FCapture = nullptr;
+        }
         FActiveControl = control;
         Invalidate();
     }
+}
+
+void TForm::CancelPresses()
+{
+    if (FActiveControl != nullptr)
+        FActiveControl->CancelPress();
+    if (FCapture != nullptr)
+        FCapture->CancelPress();
+    FCapture = nullptr;
 }
 
 void TForm::MoveFocus(bool forward)
@@ -87,8 +135,18 @@ void TForm::HandleWindowEvent(const SDL_Event& event)
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         Invalidate();
         break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        // The window has one size: a maximised state from the desktop is taken back.
+        if (FWindow)
+            FWindow->UndoForcedState();
+        break;
     case SDL_WINDOWEVENT_LEAVE:
         SetHover(nullptr);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_HIDDEN:
+        // The release of a press held now would go to another window, or reach us out of context.
+        CancelPresses();
         break;
     case SDL_WINDOWEVENT_CLOSE:
         Close();
@@ -100,16 +158,21 @@ void TForm::HandleWindowEvent(const SDL_Event& event)
 
 void TForm::HandleInput(const SDL_Event& event)
 {
+    // Presses and motion arrive in the window's coordinates; the controls and the rules live in
+    // designed pixels.
     const int b = FBorderWidth;
+    const int perPoint = PixelsPerPoint(FWindow ? FWindow->Handle() : nullptr);
+    const auto designed = [&](int windowCoordinate) { return Designed(windowCoordinate * perPoint, FScale); };
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN: {
         const Uint8 sdl = event.button.button;
         if (sdl != SDL_BUTTON_LEFT && sdl != SDL_BUTTON_RIGHT && sdl != SDL_BUTTON_MIDDLE)
             return;
-        TControl* target = ControlAt(event.button.x, event.button.y);
+        const int cx = designed(event.button.x), cy = designed(event.button.y);
+        TControl* target = ControlAt(cx, cy);
         if (target == nullptr)
             return;
-        const int x = event.button.x - b - target->Left(), y = event.button.y - b - target->Top();
+        const int x = cx - b - target->Left(), y = cy - b - target->Top();
         if (auto* w = dynamic_cast<TWinControl*>(target)) {
             if (sdl == SDL_BUTTON_LEFT)
                 FCapture = w;
@@ -123,17 +186,19 @@ void TForm::HandleInput(const SDL_Event& event)
         if (TWinControl* w = FCapture) {
             if (event.button.button == SDL_BUTTON_LEFT)
                 FCapture = nullptr;
-            w->MouseUp(ButtonOf(event.button.button), event.button.x - b - w->Left(), event.button.y - b - w->Top());
+            w->MouseUp(ButtonOf(event.button.button), designed(event.button.x) - b - w->Left(),
+                       designed(event.button.y) - b - w->Top());
         }
         break;
     case SDL_MOUSEMOTION: {
+        const int cx = designed(event.motion.x), cy = designed(event.motion.y);
         TWinControl* w = FCapture;
         if (w == nullptr) {
-            w = dynamic_cast<TWinControl*>(ControlAt(event.motion.x, event.motion.y));
+            w = dynamic_cast<TWinControl*>(ControlAt(cx, cy));
             SetHover(w);
         }
         if (w != nullptr)
-            w->MouseMove(event.motion.x - b - w->Left(), event.motion.y - b - w->Top());
+            w->MouseMove(cx - b - w->Left(), cy - b - w->Top());
         break;
     }
     case SDL_KEYDOWN: {
@@ -166,7 +231,11 @@ void TForm::HandleInput(const SDL_Event& event)
         break;
     }
     case SDL_KEYUP:
-        if (FActiveControl != nullptr)
+        if (FActiveControl == nullptr)
+            break;
+        if (FocusLossWaiting(event.key.windowID))
+            CancelPresses();
+        else
             FActiveControl->KeyUp(event.key.keysym.sym);
         break;
     default:

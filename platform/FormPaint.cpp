@@ -2,9 +2,15 @@
 #include "Forms.h"
 #include "NativeWindow.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace vcl {
+namespace {
+
+constexpr long long kFarPx = 1 << 24;
+
+} // namespace
 
 void TForm::Invalidate()
 {
@@ -35,10 +41,17 @@ void TForm::ComposeLayer(SDL_Surface* surface, std::size_t from, std::size_t to,
         TControl* c = FControls[i];
         if (c->IsWindowed() != windowed || !c->Visible())
             continue;
-        const SDL_Rect box{FBorderWidth + c->Left(), FBorderWidth + c->Top(), c->Width(), c->Height()};
+        // A box far outside any window is skipped before its sides are added up in int.
+        const long long left = FBorderWidth + static_cast<long long>(c->Left());
+        const long long top = FBorderWidth + static_cast<long long>(c->Top());
+        if (std::llabs(left) > kFarPx || std::llabs(top) > kFarPx || c->Width() > kFarPx || c->Height() > kFarPx)
+            continue;
+        const SDL_Rect box{static_cast<int>(left), static_cast<int>(top), c->Width(), c->Height()};
         SDL_Rect clip;
+        // Worked out in designed pixels; the surface has FScale device pixels to each.
+        const int n = FScale;
         if (SDL_IntersectRect(&box, &inner, &clip))
-            c->Paint(TPaintTarget{surface, box.x, box.y, clip});
+            c->Paint(TPaintTarget{surface, n * box.x, n * box.y, {n * clip.x, n * clip.y, n * clip.w, n * clip.h}, n});
     }
     SDL_SetClipRect(surface, nullptr);
 }

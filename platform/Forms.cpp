@@ -1,6 +1,7 @@
 // TForm: building from the layout, sizing, showing, placing and closing; its list of controls.
 #include "Forms.h"
 #include "NativeWindow.h"
+#include "Scale.h"
 
 #include <algorithm>
 
@@ -129,8 +130,9 @@ void TForm::SetBorderWidth(int value)
 
 void TForm::SetClientSize(int width, int height)
 {
-    width = std::max(width, 1);
-    height = std::max(height, 1);
+    // Within what a window can hold, so that no size arithmetic after this overflows.
+    width = static_cast<int>(std::clamp<long long>(width, 1, kMaxLayoutExtentPx));
+    height = static_cast<int>(std::clamp<long long>(height, 1, kMaxLayoutExtentPx));
     if (width == FClientWidth && height == FClientHeight)
         return;
     FClientWidth = width;
@@ -139,7 +141,7 @@ void TForm::SetClientSize(int width, int height)
         c->Realign();
     FBackStale = true;
     if (FWindow)
-        FWindow->SetClientSize(width, height);
+        FWindow->SetClientSize(DeviceClientWidth(), DeviceClientHeight());
     Invalidate();
 }
 
@@ -168,11 +170,19 @@ void TForm::Show()
 {
     FCreating = false;
     if (!FWindow) {
-        FWindow = std::make_unique<TNativeWindow>(FCaption, FClientWidth, FClientHeight,
+        // The X resources that tell the scale come with the window's display: the first window is
+        // made before the scale is known and grown, still hidden, once it is.
+        FScale = DesktopScaleSoFar();
+        FWindow = std::make_unique<TNativeWindow>(FCaption, DeviceClientWidth(), DeviceClientHeight(),
                                                   FBorderStyle == bsDialog && (FBorderIcons & biSystemMenu) == 0);
+        if (const int scale = DesktopScale(FWindow->Handle()); scale != FScale) {
+            FScale = scale;
+            FWindow->SetClientSize(DeviceClientWidth(), DeviceClientHeight());
+        }
         HMODULE module = GetModuleHandleA(nullptr);
         HRSRC icon = FindResourceA(module, "MAINICON", "ICON");
         FWindow->SetIcon(LockResource(LoadResource(module, icon)), SizeofResource(module, icon));
+        FWindow->OnLateFrame = [this] { PlaceOnDesktop(); };
     }
     FVisible = true;
     if (FActiveControl == nullptr)
@@ -205,16 +215,19 @@ bool TForm::Showing() const
 
 void TForm::PlaceOnDesktop()
 {
-    if (FPosition == poDesigned || FPosition == poDefault || FPosition == poDefaultPosOnly) {
-        FWindow->SetClientPosition(FLeft + kFrameSidePx, FTop + kFrameSidePx + kFrameCaptionPx);
-        return;
+    // The frame model stands in for the frame only where no window manager tells its own.
+    const TFrameExtents frame = FWindow->FrameExtents().value_or(
+        TFrameExtents{kFrameSidePx, kFrameSidePx, kFrameSidePx + kFrameCaptionPx, kFrameSidePx});
+    const SDL_Rect area = FWindow->WorkArea();
+    if (FPosition != poDesigned && FPosition != poDefault && FPosition != poDefaultPosOnly) {
+        const SDL_Point client = FWindow->ClientSize();
+        FLeft = area.x + (area.w - (client.x + frame.Left + frame.Right)) / 2;
+        FTop = area.y + (area.h - (client.y + frame.Top + frame.Bottom)) / 2;
     }
-    SDL_Rect desktop{0, 0, 0, 0};
-    if (SDL_GetDisplayUsableBounds(0, &desktop) != 0)
-        SDL_GetDisplayBounds(0, &desktop);
-    FLeft = desktop.x + (desktop.w - Width()) / 2;
-    FTop = desktop.y + (desktop.h - Height()) / 2;
-    FWindow->SetClientPosition(FLeft + kFrameSidePx, FTop + kFrameSidePx + kFrameCaptionPx);
+    // A window larger than the work area keeps its caption and its left edge on it.
+    FLeft = std::max(FLeft, area.x);
+    FTop = std::max(FTop, area.y);
+    FWindow->SetFramePosition(FLeft, FTop, frame);
 }
 
 void TForm::Close()

@@ -107,6 +107,8 @@ public:
     // The control with the keyboard focus, or null.
     TWinControl* ActiveControl() const { return FActiveControl; }
     void SetActiveControl(TWinControl* control);
+    // Abandons the press in progress on any control (the window lost the keyboard or the pointer).
+    void CancelPresses();
     // The controls in painting order, lowest first.
     const std::vector<TControl*>& Controls() const { return FControls; }
 
@@ -135,6 +137,12 @@ public:
 
     // Sets the client area directly.
     void SetClientSize(int width, int height);
+    // Device pixels per designed pixel: the desktop's scale, fixed when the window is first shown (1
+    // before). Sizes, positions and presses stay in designed pixels; only the screen is scaled.
+    int Scale() const { return FScale; }
+    // The client area on screen, in device pixels.
+    int DeviceClientWidth() const { return FClientWidth * FScale; }
+    int DeviceClientHeight() const { return FClientHeight * FScale; }
 
 private:
     void ComposeInto(SDL_Surface* surface);
@@ -164,6 +172,7 @@ private:
     int FLeft = 0, FTop = 0;
     int FClientWidth = 320, FClientHeight = 240;
     int FBorderWidth = 0;
+    int FScale = 1;
     TFormBorderStyle FBorderStyle = bsSizeable;
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
     TPosition FPosition = poDesigned;

@@ -3,6 +3,8 @@
 #include "Bytes.h"
 #include "Exception.h"
 
+#include <cstring>
+
 namespace vcl {
 
 TColor ColorToRGB(TColor color)
@@ -105,6 +107,7 @@ SurfacePtr CreateSurface(int width, int height)
 void TBitmap::Replace(SurfacePtr surface)
 {
     FSurface = std::move(surface);
+    FScaled.reset();
     SetTransparent(FTransparent);
     if (OnChange)
         OnChange();
@@ -136,27 +139,42 @@ void TBitmap::Assign(const TBitmap* source)
 
 namespace {
 
-// An uncompressed 24-bit BMP, the kind every picture of ours is, read straight into the bitmap
-// format: SDL's general reader and converter take several times as long for the landscape. Null
-// for any other kind of BMP.
-SurfacePtr ReadPlainBmp(const unsigned char* bytes, std::size_t size)
+constexpr std::size_t kBmpHeadersBytes = 54; // file header 14, information header at least 40
+constexpr std::int32_t kMaxBmpSidePx = 1 << 15;
+
+// An uncompressed 24-bit BMP stored bottom row first, the one kind every picture of ours is, read
+// straight into the bitmap format. SDL's general reader takes several times as long for the
+// landscape and allocates what a header claims before it looks at the bytes; every other kind is
+// refused here instead. Sizes and offsets are checked in 64 bits against the bytes there are.
+// Null, with the reason in `why`, when the picture cannot be read.
+SurfacePtr ReadPlainBmp(const unsigned char* bytes, std::size_t size, std::string& why)
 {
-    if (size < 54 || bytes[0] != 'B' || bytes[1] != 'M' || ReadLe32(bytes + 14) < 40)
+    if (size < kBmpHeadersBytes || bytes[0] != 'B' || bytes[1] != 'M' || ReadLe32(bytes + 14) < 40) {
+        why = "not a BMP file";
         return nullptr;
+    }
     const auto width = static_cast<std::int32_t>(ReadLe32(bytes + 18));
     const auto height = static_cast<std::int32_t>(ReadLe32(bytes + 22));
-    const std::uint32_t offset = ReadLe32(bytes + 10);
-    if (ReadLe16(bytes + 28) != 24 || ReadLe32(bytes + 30) != 0 || width <= 0 || height <= 0 ||
-        width > 1 << 15 || height > 1 << 15)
+    const std::uint64_t offset = ReadLe32(bytes + 10);
+    if (ReadLe16(bytes + 28) != 24 || ReadLe32(bytes + 30) != 0) {
+        why = "not an uncompressed 24-bit BMP";
         return nullptr;
-    const std::size_t row = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-    if (offset > size || row * static_cast<std::size_t>(height) > size - offset)
+    }
+    if (width <= 0 || height <= 0 || width > kMaxBmpSidePx || height > kMaxBmpSidePx) {
+        why = "its size of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is out of range";
         return nullptr;
+    }
+    const std::uint64_t row = (static_cast<std::uint64_t>(width) * 3 + 3) / 4 * 4;
+    if (offset > size || row * static_cast<std::uint64_t>(height) > size - offset) {
+        why = "its pixels lie beyond its " + std::to_string(size) + " bytes";
+        return nullptr;
+    }
     SurfacePtr surface = CreateSurface(width, height);
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* from = bytes + offset + row * static_cast<std::size_t>(height - 1 - y);
-        auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
-        for (int x = 0; x < width; ++x, from += 3)
+    for (std::int32_t y = 0; y < height; ++y) {
+        const unsigned char* from = bytes + offset + row * static_cast<std::uint64_t>(height - 1 - y);
+        auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                             static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->pitch));
+        for (std::int32_t x = 0; x < width; ++x, from += 3)
             to[x] = static_cast<Uint32>(from[2]) << 16 | static_cast<Uint32>(from[1]) << 8 | from[0];
     }
     return surface;
@@ -166,17 +184,11 @@ SurfacePtr ReadPlainBmp(const unsigned char* bytes, std::size_t size)
 
 void TBitmap::LoadFromMemory(const void* data, std::size_t size, const std::string& what)
 {
-    if (SurfacePtr plain = ReadPlainBmp(static_cast<const unsigned char*>(data), size)) {
-        Replace(std::move(plain));
-        return;
-    }
-    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-    SurfacePtr loaded(rw ? SDL_LoadBMP_RW(rw, 1) : nullptr);
-    if (!loaded)
-        throw Exception("couldn't read the bitmap " + what + ": " + SDL_GetError());
-    SurfacePtr converted(SDL_ConvertSurfaceFormat(loaded.get(), kPixelFormat, 0));
-    CheckSdl(converted != nullptr, "couldn't convert the bitmap " + what);
-    Replace(std::move(converted));
+    std::string why;
+    SurfacePtr plain = data != nullptr ? ReadPlainBmp(static_cast<const unsigned char*>(data), size, why) : nullptr;
+    if (!plain)
+        throw Exception("couldn't read the bitmap " + what + ": " + (why.empty() ? "no data" : why));
+    Replace(std::move(plain));
 }
 
 void TBitmap::LoadFromResourceName(HMODULE module, const std::string& name)
@@ -203,6 +215,7 @@ void TBitmap::CopyRect(int x, int y, const TBitmap& source, const SDL_Rect& from
     if (keyed)
         SDL_SetColorKey(s, SDL_TRUE, key);
     CheckSdl(rc == 0, "couldn't draw onto a bitmap");
+    FScaled.reset();
     SetTransparent(FTransparent);
     if (OnChange)
         OnChange();
@@ -231,6 +244,7 @@ void TBitmap::SetTransparent(bool transparent)
     if (!transparent) {
         SDL_SetColorKey(s, SDL_FALSE, 0);
         SDL_SetSurfaceRLE(s, 0);
+        KeyScaled();
         return;
     }
     SDL_SetColorKey(s, SDL_FALSE, 0);
@@ -242,6 +256,43 @@ void TBitmap::SetTransparent(bool transparent)
     // The key is exact: only pixels of the very same colour are skipped.
     SDL_SetColorKey(s, SDL_TRUE, key);
     SDL_SetSurfaceRLE(s, 1);
+    KeyScaled();
+}
+
+void TBitmap::KeyScaled() const
+{
+    if (!FScaled)
+        return;
+    Uint32 key = 0;
+    const bool keyed = SDL_GetColorKey(FSurface.get(), &key) == 0;
+    SDL_SetColorKey(FScaled.get(), keyed ? SDL_TRUE : SDL_FALSE, key);
+    SDL_SetSurfaceRLE(FScaled.get(), keyed ? 1 : 0);
+}
+
+SDL_Surface* TBitmap::Scaled(int scale) const
+{
+    if (Empty() || scale <= 1)
+        return FSurface.get();
+    if (FScaled && FScaledBy == scale)
+        return FScaled.get();
+    SDL_Surface* from = FSurface.get();
+    SurfacePtr to = CreateSurface(from->w * scale, from->h * scale);
+    SDL_LockSurface(from);
+    for (int y = 0; y < from->h; ++y) {
+        const auto* source = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(from->pixels) + y * from->pitch);
+        auto* first = static_cast<Uint8*>(to->pixels) + y * scale * to->pitch;
+        auto* row = reinterpret_cast<Uint32*>(first);
+        for (int x = 0; x < from->w; ++x)
+            for (int i = 0; i < scale; ++i)
+                *row++ = source[x];
+        for (int i = 1; i < scale; ++i)
+            std::memcpy(first + i * to->pitch, first, static_cast<std::size_t>(to->w) * 4);
+    }
+    SDL_UnlockSurface(from);
+    FScaled = std::move(to);
+    FScaledBy = scale;
+    KeyScaled();
+    return FScaled.get();
 }
 
 TPicture::TPicture()

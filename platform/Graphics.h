@@ -95,12 +95,20 @@ public:
     bool Transparent() const { return FTransparent; }
     // The surface for the platform's painters; null while empty.
     SDL_Surface* Surface() const { return FSurface.get(); }
+    // The picture `scale` times as large, each pixel repeated (no blending, so the key colour's
+    // edges stay exact), with the same key; made at the first call after the bitmap changed through
+    // its own calls, then kept. The bitmap's own surface for 1; null while empty.
+    SDL_Surface* Scaled(int scale) const;
     // Called after the pixels or the size changed.
     std::function<void()> OnChange;
 
 private:
     void Replace(SurfacePtr surface);
+    void KeyScaled() const;
     SurfacePtr FSurface;
+    // FSurface enlarged FScaledBy times, or null: a copy kept for painting, not part of the picture.
+    mutable SurfacePtr FScaled;
+    mutable int FScaledBy = 0;
     bool FTransparent = false;
 };
 

@@ -7,6 +7,11 @@
 #include <cstring>
 
 namespace vcl {
+namespace {
+
+constexpr std::uint32_t kDibHeaderBytes = 40;
+
+} // namespace
 
 std::vector<SurfacePtr> ReadIconPictures(const void* ico, std::size_t size)
 {
@@ -14,23 +19,26 @@ std::vector<SurfacePtr> ReadIconPictures(const void* ico, std::size_t size)
     const auto* bytes = static_cast<const unsigned char*>(ico);
     if (bytes == nullptr || size < 6 || ReadLe16(bytes + 2) != 1)
         return pictures;
-    const int count = ReadLe16(bytes + 4);
-    for (int i = 0; i < count && 6u + 16u * (i + 1) <= size; ++i) {
+    const std::size_t count = ReadLe16(bytes + 4);
+    // Offsets and lengths are 32-bit numbers of the file: checked in 64 bits, so none can wrap.
+    for (std::size_t i = 0; i < count && 6 + 16 * (std::uint64_t{i} + 1) <= size; ++i) {
         const unsigned char* entry = bytes + 6 + 16 * i;
-        const int side = entry[0] == 0 ? 256 : entry[0];
-        const std::uint32_t length = ReadLe32(entry + 8), offset = ReadLe32(entry + 12);
-        if (offset + 40 > size || length > size - offset || ReadLe32(bytes + offset) != 40)
+        const std::size_t side = entry[0] == 0 ? 256 : entry[0];
+        const std::uint64_t length = ReadLe32(entry + 8), offset = ReadLe32(entry + 12);
+        if (offset + kDibHeaderBytes > size || length > size - offset || ReadLe32(bytes + offset) != kDibHeaderBytes)
             continue; // not a plain DIB entry
         const unsigned char* dib = bytes + offset;
         const bool trueColour = ReadLe16(dib + 14) == 32 && ReadLe32(dib + 16) == 0;
-        if (!trueColour || 40u + 4u * side * side > length)
+        if (!trueColour || kDibHeaderBytes + 4 * side * side > length)
             continue;
-        SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888));
+        const int sidePx = static_cast<int>(side);
+        SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, sidePx, sidePx, 32, SDL_PIXELFORMAT_ARGB8888));
         if (!picture)
             continue;
-        for (int y = 0; y < side; ++y) {
-            const unsigned char* row = dib + 40 + 4 * side * (side - 1 - y); // rows bottom first
-            std::memcpy(static_cast<unsigned char*>(picture->pixels) + y * picture->pitch, row, 4u * side);
+        for (std::size_t y = 0; y < side; ++y) {
+            const unsigned char* row = dib + kDibHeaderBytes + 4 * side * (side - 1 - y); // rows bottom first
+            std::memcpy(static_cast<unsigned char*>(picture->pixels) + y * static_cast<std::size_t>(picture->pitch),
+                        row, 4 * side);
         }
         pictures.push_back(std::move(picture));
     }

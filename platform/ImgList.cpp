@@ -1,5 +1,8 @@
 // TImageList over one strip bitmap.
 #include "ImgList.h"
+#include "Exception.h"
+
+#include <string>
 
 namespace vcl {
 
@@ -32,6 +35,11 @@ void TImageList::AddStrip(const TBitmap& strip)
     const int added = FWidth > 0 && strip.Height() >= FHeight ? strip.Width() / FWidth : 0;
     if (added == 0)
         return;
+    // The pictures lie side by side in one bitmap, whose width must stay a bitmap's.
+    if ((static_cast<long long>(FCount) + added) * FWidth > kMaxStripWidthPx)
+        throw Exception("an image list of " + std::to_string(FCount + added) + " pictures " +
+                        std::to_string(FWidth) + " wide is wider than " + std::to_string(kMaxStripWidthPx) +
+                        " pixels");
     TBitmap grown;
     grown.SetSize((FCount + added) * FWidth, FHeight);
     if (FCount > 0)

@@ -7,6 +7,8 @@
 
 namespace vcl {
 
+inline constexpr long long kMaxStripWidthPx = 1 << 15;
+
 enum TDrawingStyle : std::uint8_t { dsFocus, dsSelected, dsNormal, dsTransparent };
 
 class TImageList : public TComponent, public TStreamable {
@@ -26,7 +28,8 @@ public:
     void SetDrawingStyle(TDrawingStyle value) { FDrawingStyle = value; }
     // The number of pictures.
     int Count() const { return FCount; }
-    // Appends every Width-wide slot of `strip` as a picture.
+    // Appends every Width-wide slot of `strip` as a picture; throws Exception when the list would
+    // grow wider than kMaxStripWidthPx.
     void AddStrip(const TBitmap& strip);
     void Clear();
     // Sizes `image` to Width x Height and copies picture `index` onto it; an index outside the list

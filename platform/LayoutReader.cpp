@@ -234,6 +234,46 @@ const std::pair<const char*, Factory> kClasses[] = {
     {TImageList::kClassName, [](TComponent* o) -> TComponent* { return new TImageList(o); }},
 };
 
+// The numbers a layout may set, by property (and class, where it differs): positions and sizes
+// within what a window can hold, so that no arithmetic on them overflows and no bitmap grows
+// absurd; picture-list cells at least one pixel; font heights a face can be made at. The first
+// row that names the property wins.
+struct TRange {
+    const char* className; // null: any class
+    const char* property;
+    long long least, most;
+};
+constexpr TRange kRanges[] = {
+    {TImageList::kClassName, "Width", 1, kMaxLayoutExtentPx},
+    {TImageList::kClassName, "Height", 1, kMaxLayoutExtentPx},
+    {nullptr, "Left", -kMaxLayoutExtentPx, kMaxLayoutExtentPx},
+    {nullptr, "Top", -kMaxLayoutExtentPx, kMaxLayoutExtentPx},
+    {nullptr, "Width", 0, kMaxLayoutExtentPx},
+    {nullptr, "Height", 0, kMaxLayoutExtentPx},
+    {nullptr, "ClientWidth", 0, kMaxLayoutExtentPx},
+    {nullptr, "ClientHeight", 0, kMaxLayoutExtentPx},
+    {nullptr, "BorderWidth", 0, kMaxLayoutExtentPx / 2},
+    {nullptr, "Font.Height", -kMaxFontHeightPx, kMaxFontHeightPx},
+    {nullptr, "Font.Charset", 0, 255},
+    {nullptr, "Interval", 0, INT32_MAX},
+    {nullptr, "PixelsPerInch", 1, kMaxLayoutExtentPx},
+};
+
+// Throws std::invalid_argument when a number lies outside the range of its property.
+void CheckRange(const TComponent& component, std::string_view property, const TValue& value)
+{
+    if (value.kind != TValue::Number)
+        return; // a non-number is refused by the property itself
+    for (const TRange& r : kRanges) {
+        if (property != r.property || (r.className != nullptr && std::string_view(component.ClassName()) != r.className))
+            continue;
+        if (value.number < r.least || value.number > r.most)
+            throw std::invalid_argument(std::to_string(value.number) + " is out of range (" + std::to_string(r.least) +
+                                        " to " + std::to_string(r.most) + ")");
+        return;
+    }
+}
+
 class Reader : public TLayoutContext {
 public:
     Reader(std::string_view text, TForm& form, const TPublished& published)
@@ -358,6 +398,7 @@ private:
         ExpectSymbol("=");
         const TValue value = ReadValue();
         try {
+            CheckRange(component, property, value);
             if (target.SetProperty(property, value, *this))
                 return;
             // Non-visual components keep a place for the designer only.

@@ -18,6 +18,11 @@ class TForm;
 class TBitmap;
 class TFont;
 
+// The largest position or size, in pixels, that a layout may give a window or a control.
+inline constexpr long long kMaxLayoutExtentPx = 8192;
+// The largest font height, in pixels, that a layout may ask for.
+inline constexpr long long kMaxFontHeightPx = 512;
+
 using TAnyEvent = std::variant<TNotifyEvent, TCloseQueryEvent, TMouseEvent>;
 
 // What a designed form class publishes to its layout: member fields and handlers by name.

@@ -1,8 +1,13 @@
-// TNativeWindow: the SDL window behind a form, with the frame model and the window surface.
+// TNativeWindow: the SDL window behind a form: frame, placement, forced states and the window surface.
+// Sizes and positions are in the display's pixels.
 #pragma once
+
+#include "WindowManager.h"
 
 #include <SDL.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace vcl {
@@ -19,25 +24,36 @@ public:
     SDL_Window* Handle() const { return FWindow; }
     void SetTitle(const std::string& title);
     void SetClientSize(int width, int height);
-    // Places the client area's top-left corner on the desktop.
-    void SetClientPosition(int x, int y);
+    // The client area's size as SDL has it (the size asked for, until the window manager has its say).
+    SDL_Point ClientSize() const;
+    // The frame the window manager will draw, asked for once before the window is first shown;
+    // nullopt when no window manager answers.
+    std::optional<TFrameExtents> FrameExtents();
+    // Runs when a window manager that did not answer in time tells its frame after all (at the latest
+    // when it frames the window): the placement made without it can be made again.
+    std::function<void()> OnLateFrame;
+    // The part of the desktop that windows may use.
+    SDL_Rect WorkArea() const { return wm::WorkArea(FWindow); }
+    // Puts the frame's top-left corner at (x, y), given the frame assumed around the client area.
+    void SetFramePosition(int x, int y, const TFrameExtents& frame) { wm::PlaceFrame(FWindow, x, y, frame); }
+    // Takes back a maximised or full-screen state put on the window from outside.
+    void UndoForcedState() { wm::UndoForcedState(FWindow); }
     // Sets the icon from a Windows icon file image (its largest true-colour picture).
     void SetIcon(const void* ico, std::size_t size);
     void Show();
     void Hide();
     bool Shown() const { return FShown; }
-    // The surface to compose into, sized to the client area; null when the system has none.
+    // The surface to compose into, sized to the window as it is; throws EOutOfResources naming the
+    // reason when the video driver offers none.
     SDL_Surface* Surface();
     // Puts the composed surface on screen.
     void Present();
 
-    // Keeps a late X error about a window already destroyed from ending the process: SDL may still
-    // send a wake-up to a window that the server has just seen destroyed. Call before the video starts.
-    static void IgnoreStaleWindowErrors();
-
 private:
     SDL_Window* FWindow = nullptr;
     bool FShown = false;
+    bool FFrameAsked = false;
+    std::optional<TFrameExtents> FFrame;
 };
 
 } // namespace vcl

@@ -108,46 +108,56 @@ void TLabel::AdjustBounds()
     SetBounds(left, Top(), width, height);
 }
 
+void TLabel::Render(int scale)
+{
+    // The lines and their pitch are those of the designed size; at a larger scale each line is drawn
+    // with a face that many times as large, so the text keeps its place and stays sharp.
+    TTF_Font* face = Face();
+    const std::vector<std::string>& lines = Lines();
+    const int lineHeight = scale * text::LineHeight(face);
+    TTF_Font* drawnFace = scale == 1 ? face : text::FaceFor(FFont, FCaption, scale);
+    const int overhang = std::max(text::LineHeight(drawnFace) - lineHeight, 0);
+    const int width = scale * Width();
+    FRendered.reset(SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1),
+                                                   std::max(lineHeight * static_cast<int>(lines.size()) + overhang, 1),
+                                                   32, SDL_PIXELFORMAT_ARGB8888));
+    CheckSdl(FRendered != nullptr, "couldn't draw the label " + Name());
+    SDL_FillRect(FRendered.get(), nullptr, 0);
+    int y = 0;
+    for (const std::string& line : lines) {
+        SurfacePtr drawn = text::RenderLine(drawnFace, line, FFont.Color());
+        if (drawn) {
+            const int w = drawn->w;
+            const int x = FAlignment == taCenter ? (width - w) / 2 : FAlignment == taRightJustify ? width - w : 0;
+            SDL_Rect at{x, y, w, drawn->h};
+            SDL_SetSurfaceBlendMode(drawn.get(), SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(drawn.get(), nullptr, FRendered.get(), &at);
+        }
+        y += lineHeight;
+    }
+    SDL_SetSurfaceBlendMode(FRendered.get(), SDL_BLENDMODE_BLEND);
+    FRenderedWidth = Width();
+    FRenderedScale = scale;
+    FRenderedBlock = text::LineHeight(face) * static_cast<int>(lines.size());
+}
+
 void TLabel::Paint(const TPaintTarget& target)
 {
+    const int n = target.scale;
     SDL_SetClipRect(target.surface, &target.clip);
     if (!FTransparent) {
-        SDL_Rect box{target.originX, target.originY, Width(), Height()};
+        SDL_Rect box{target.originX, target.originY, n * Width(), n * Height()};
         SDL_FillRect(target.surface, &box, MapColor(target.surface->format, FColor));
     }
     if (FCaption.empty())
         return;
-    if (!FRendered || FRenderedWidth != Width()) {
-        TTF_Font* face = Face();
-        const std::vector<std::string>& lines = Lines();
-        const int lineHeight = text::LineHeight(face);
-        FRendered.reset(SDL_CreateRGBSurfaceWithFormat(0, std::max(Width(), 1),
-                                                       std::max(lineHeight * static_cast<int>(lines.size()), 1),
-                                                       32, SDL_PIXELFORMAT_ARGB8888));
-        CheckSdl(FRendered != nullptr, "couldn't draw the label " + Name());
-        SDL_FillRect(FRendered.get(), nullptr, 0);
-        int y = 0;
-        for (const std::string& line : lines) {
-            SurfacePtr drawn = text::RenderLine(face, line, FFont.Color());
-            if (drawn) {
-                const int w = drawn->w;
-                const int x = FAlignment == taCenter ? (Width() - w) / 2
-                              : FAlignment == taRightJustify ? Width() - w : 0;
-                SDL_Rect at{x, y, w, drawn->h};
-                SDL_SetSurfaceBlendMode(drawn.get(), SDL_BLENDMODE_NONE);
-                SDL_BlitSurface(drawn.get(), nullptr, FRendered.get(), &at);
-            }
-            y += lineHeight;
-        }
-        SDL_SetSurfaceBlendMode(FRendered.get(), SDL_BLENDMODE_BLEND);
-        FRenderedWidth = Width();
-    }
-    const int block = FRendered->h;
+    if (!FRendered || FRenderedWidth != Width() || FRenderedScale != n)
+        Render(n);
     int y = target.originY;
     if (FLayout == tlCenter)
-        y += (Height() - block) / 2;
+        y += n * ((Height() - FRenderedBlock) / 2);
     else if (FLayout == tlBottom)
-        y += Height() - block;
+        y += n * (Height() - FRenderedBlock);
     SDL_Rect at{target.originX, y, FRendered->w, FRendered->h};
     SDL_BlitSurface(FRendered.get(), nullptr, target.surface, &at);
 }

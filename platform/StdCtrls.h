@@ -62,8 +62,11 @@ private:
     TColor FColor = clBtnFace;
     std::vector<std::string> FLines;
     int FLinesWidth = -1; // the width FLines were laid out for; -1 when they must be laid out again
-    SurfacePtr FRendered; // the laid-out text, kept until caption, font or box change
+    void Render(int scale);
+    SurfacePtr FRendered; // the laid-out text, kept until caption, font, box or scale change
     int FRenderedWidth = -1;
+    int FRenderedScale = 0;
+    int FRenderedBlock = 0; // the text's height in designed pixels
 };
 
 } // namespace vcl

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
 #include <map>
 #include <memory>
@@ -29,6 +30,9 @@ constexpr const char* kAliases = R"(<?xml version="1.0"?>
     <prefer><family>Comfortaa</family><family>DejaVu Sans</family></prefer></alias>
 </fontconfig>
 )";
+
+// Larger faces are drawn at this size; no window holds a larger one.
+constexpr long long kMaxFacePixels = 8192;
 
 struct FaceKey {
     std::string file;
@@ -55,8 +59,8 @@ struct Cache {
     bool fontconfigReady = false;
     std::map<std::string, MappedFile> files;
     std::map<FaceKey, std::unique_ptr<TTF_Font, FaceCloser>> faces;
-    // (family, height, style, text) -> face, so that a label's second paint costs no lookup.
-    std::map<std::tuple<std::string, int, unsigned, std::string>, TTF_Font*> requests;
+    // (family, height, style, text, scale) -> face, so that a label's second paint costs no lookup.
+    std::map<std::tuple<std::string, int, unsigned, std::string, int>, TTF_Font*> requests;
 };
 
 // Lives to the end of the process: the application object releases the faces while it shuts down.
@@ -150,10 +154,10 @@ void StartFontLookup()
         cache.fontconfigLoaded = std::async(std::launch::async, LoadFontconfig);
 }
 
-TTF_Font* FaceFor(const TFont& font, std::string_view utf8)
+TTF_Font* FaceFor(const TFont& font, std::string_view utf8, int scale)
 {
     Cache& cache = TheCache();
-    auto request = std::make_tuple(font.Name(), font.Height(), font.Style(), std::string(utf8));
+    auto request = std::make_tuple(font.Name(), font.Height(), font.Style(), std::string(utf8), scale);
     if (auto it = cache.requests.find(request); it != cache.requests.end())
         return it->second;
 
@@ -162,7 +166,9 @@ TTF_Font* FaceFor(const TFont& font, std::string_view utf8)
         throw Exception(std::string("couldn't start the font renderer: ") + TTF_GetError());
 
     const bool bold = (font.Style() & fsBold) != 0;
-    const int pixels = font.Height() < 0 ? -font.Height() : (font.Height() > 0 ? font.Height() : 13);
+    // In 64 bits: the most negative height has no positive int.
+    const long long height = font.Height();
+    const int pixels = static_cast<int>(std::min(height < 0 ? -height : height > 0 ? height : 13, kMaxFacePixels));
     auto wanted = CharsetOf(utf8);
 
     std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
@@ -196,7 +202,8 @@ TTF_Font* FaceFor(const TFont& font, std::string_view utf8)
         int index = 0, weight = FC_WEIGHT_REGULAR;
         FcPatternGetInteger(candidate, FC_INDEX, 0, &index);
         FcPatternGetInteger(candidate, FC_WEIGHT, 0, &weight);
-        const FaceKey key{reinterpret_cast<const char*>(file), index, pixels,
+        // Drawn larger, not enlarged: at a larger scale the glyphs are rendered at the device size.
+        const FaceKey key{reinterpret_cast<const char*>(file), index, scale * pixels,
                           bold && weight < FC_WEIGHT_DEMIBOLD};
         if (TTF_Font* face = OpenFace(cache, key)) {
             best = face;
@@ -238,7 +245,7 @@ std::vector<std::string> WrapLines(TTF_Font* face, std::string_view utf8, int wi
         // A line's width is the sum of its words' widths, each measured with the blank before it:
         // nothing is shaped across a blank, and a paragraph is measured once, not once per word.
         std::string line;
-        int lineWidth = 0;
+        long long lineWidth = 0; // a long enough caption's words add up beyond an int
         std::size_t pos = 0;
         while (pos < paragraph.size()) {
             std::size_t blank = paragraph.find(' ', pos);

@@ -16,8 +16,9 @@ namespace vcl::text {
 void StartFontLookup();
 
 // The face that best matches `font` and covers every character of `utf8`, at the font's pixel
-// height; cached for the life of the process. Throws Exception when no usable font exists.
-TTF_Font* FaceFor(const TFont& font, std::string_view utf8);
+// height times `scale`; cached for the life of the process. Throws Exception when no usable font
+// exists.
+TTF_Font* FaceFor(const TFont& font, std::string_view utf8, int scale = 1);
 
 // Width in pixels of one line of text.
 int TextWidth(TTF_Font* face, std::string_view utf8);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -47,7 +48,8 @@ ChunkPtr DecodeSimple(const unsigned char* bytes, std::size_t size, const Device
     if (fmt == nullptr || data == nullptr)
         return nullptr;
     const int tag = ReadLe16(fmt), channels = ReadLe16(fmt + 2), bits = ReadLe16(fmt + 14);
-    const auto rate = static_cast<int>(ReadLe32(fmt + 4));
+    // The stored rate is any 32-bit number: compared in 64 bits, so that doubling it cannot overflow.
+    const std::int64_t rate = ReadLe32(fmt + 4);
     const int factor = rate == device.rate ? 1 : rate * 2 == device.rate ? 2 : 0;
     if (tag != 1 || factor == 0 || (channels != 1 && channels != 2) || (bits != 8 && bits != 16))
         return nullptr;
@@ -55,6 +57,9 @@ ChunkPtr DecodeSimple(const unsigned char* bytes, std::size_t size, const Device
     if (frames == 0)
         return nullptr;
     const std::size_t outFrames = frames * static_cast<std::size_t>(factor);
+    // A chunk counts its bytes in 32 bits.
+    if (outFrames * 2 * sizeof(Sint16) > UINT32_MAX)
+        return nullptr;
     auto* out = static_cast<Sint16*>(SDL_malloc(outFrames * 2 * sizeof(Sint16)));
     if (out == nullptr)
         return nullptr;

@@ -213,7 +213,7 @@ def main():
         out.mkdir(parents=True, exist_ok=True)
         write_png(out / "vusk.png", size, size, rows, alpha=True)
     (assets / "icon").mkdir(exist_ok=True)
-    (assets / "icon" / "vusk.ico").write_bytes(ico([(s, icons[s]) for s in (16, 32, 48)]))
+    (assets / "icon" / "vusk.ico").write_bytes(ico(sorted(icons.items())))
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
-// A cell picture that the platform cannot make: one message box, the old picture kept, the new kind
-// stored, and the application ending when its loop runs next. Own process: it ends the application.
+// A cell picture that the platform cannot make: one message box, the library's reason on standard
+// error, the old picture kept, the new kind stored, and the application ending with exit code 1
+// when its loop runs next. Own process: it ends the application.
 #include "game_screen.h"
 
 #include <set>
@@ -56,8 +57,11 @@ TEST_F(PictureFailure, ShowsOneBoxKeepsTheOldPictureStoresTheKindAndEndsTheAppli
     // The box is the next window SDL makes; Enter on it closes it.
     support::QueueKey(Form1->WindowID() + 1, SDLK_RETURN);
     FailNextSurface = true;
+    testing::internal::CaptureStderr();
     Cells[0]->SetKind(core::ckBlack);
+    const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_FALSE(FailNextSurface) << "SetKind made no surface";
+    EXPECT_EQ(said, "couldn't make a cell picture: couldn't create a 106 x 120 bitmap: no memory for the test\n");
 
     EXPECT_EQ(Messages, std::vector<std::string>{"CAN`T OPEN! BIG TROUBLE :0"});
     std::set<Uint32> boxes;
@@ -71,6 +75,7 @@ TEST_F(PictureFailure, ShowsOneBoxKeepsTheOldPictureStoresTheKindAndEndsTheAppli
     EXPECT_FALSE(Application->Terminated());
     HandleWaitingMessages();
     EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(Application->ExitCode(), 1) << "a failure would end as a success";
 }
 
 } // namespace

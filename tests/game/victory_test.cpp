@@ -1,5 +1,5 @@
 // The victory sequence through the real timer handlers and sprites: the blinking headline, the
-// second line and the shepherd, the scatter's positions, and New Game cutting in.
+// second line and the shepherd, the scatter's positions, and New Game ending it.
 #include "game_screen.h"
 
 #include <array>
@@ -124,6 +124,22 @@ protected:
         EXPECT_EQ(Cells[3]->GetPos().y, 150);
     }
 
+    // The whole scatter from its first row: kScatterTicks ticks, the first and the last rows checked.
+    static void ScatterWhole()
+    {
+        int ticks = 0;
+        while (Form1->Timer2->Enabled() && ticks < 1000) {
+            ScatterTick();
+            if (++ticks == 1) {
+                Form1->Repaint();
+                ExpectPlaced(kRows[0], kSolved);
+            }
+        }
+        EXPECT_EQ(ticks, kScatterTicks);
+        Form1->Repaint();
+        ExpectPlaced(kRows[std::size(kRows) - 1], kSolved);
+    }
+
     static constexpr std::array<core::TCellKind, 7> kSolved{core::ckBlack, core::ckBlack, core::ckBlack, core::ckFree,
                                                             core::ckWhite, core::ckWhite, core::ckWhite};
     static constexpr std::array<core::TCellKind, 7> kInitial{core::ckWhite, core::ckWhite, core::ckWhite, core::ckFree,
@@ -169,49 +185,56 @@ TEST_F(Victory, ScatterPlacesTheSheepTickByTickAndStopsOnItsLastTick)
     EXPECT_EQ(ShepherdMisses(true), 0);
 }
 
-TEST_F(Victory, NewGameDuringTheBlinksLetsThemGoOnAndTheFreshSheepScatter)
+// New Game ends the whole victory sequence wherever it stands: nothing of it follows on the fresh
+// board, however long the message loop runs, and the next victory plays it whole from its start.
+struct CutCase {
+    const char* name;
+    int blinks;   // blink ticks before New Game (9: the blink phase is over)
+    int scatters; // scatter ticks before New Game
+};
+
+void PrintTo(const CutCase& c, std::ostream* out)
 {
-    Win();
-    for (int tick = 1; tick <= 3; ++tick)
-        BlinkTick();
-    Form1->BitBtnNewGameClick(Form1->BitBtnNewGame);
-    EXPECT_STREQ(Name(ShownHeadline()), Name(Headline::Hidden));
-    EXPECT_EQ(ShownBoard(), "WWW.BBB");
-    EXPECT_TRUE(Form1->Timer1->Enabled());
-    Blink(3);
-    ScatterTick();
-    Form1->Repaint();
-    ExpectPlaced(kRows[0], kInitial);
+    *out << c.name;
 }
 
-TEST_F(Victory, NewGameDuringTheScatterSendsTheSheepHomeAndTheNextScatterResumes)
+class VictoryCut : public Victory, public testing::WithParamInterface<CutCase> {};
+
+TEST_P(VictoryCut, NewGameEndsTheWholeSequenceAndTheNextVictoryPlaysItWhole)
 {
+    const CutCase& c = GetParam();
     Win();
-    Blink();
-    for (int tick = 1; tick <= 75; ++tick)
+    for (int tick = 1; tick <= c.blinks; ++tick)
+        BlinkTick();
+    for (int tick = 1; tick <= c.scatters; ++tick)
         ScatterTick();
-    ASSERT_EQ(ScatterY, 80);
-    Form1->BitBtnNewGameClick(Form1->BitBtnNewGame);
+    PressNewGame();
+    EXPECT_FALSE(Form1->Timer1->Enabled());
     EXPECT_FALSE(Form1->Timer2->Enabled());
-    EXPECT_EQ(ShownBoard(), "WWW.BBB");
+
+    // Well past both timers' intervals (500 and 100 ms), with the message loop running their ticks.
+    const Uint64 until = SDL_GetTicks64() + 1200;
+    while (SDL_GetTicks64() < until) {
+        HandleWaitingMessages();
+        SDL_Delay(20);
+    }
+    Form1->Repaint();
     EXPECT_STREQ(Name(ShownHeadline()), Name(Headline::Hidden));
     EXPECT_FALSE(SecondLineShown());
-    EXPECT_EQ(ShepherdMisses(false), 0);
+    EXPECT_EQ(ShepherdMisses(false), 0) << "the shepherd shows";
+    EXPECT_EQ(ShownBoard(), "WWW.BBB");
+    ExpectPlaced(kHome, kInitial);
 
     Win();
     Blink();
-    int ticks = 0;
-    while (Form1->Timer2->Enabled() && ticks < 1000) {
-        ScatterTick();
-        if (++ticks == 1) { // it resumes at X -75, Y 80
-            EXPECT_EQ(Cells[5]->GetPos().x, 555);
-            EXPECT_EQ(Cells[5]->GetPos().y, 230);
-        }
-    }
-    EXPECT_EQ(ticks, 71);
-    Form1->Repaint();
-    ExpectPlaced(kRows[std::size(kRows) - 1], kSolved);
+    ScatterWhole();
 }
+
+INSTANTIATE_TEST_SUITE_P(NewGame, VictoryCut,
+                         testing::Values(CutCase{"DuringTheBlinks", 3, 0},
+                                         CutCase{"BeforeTheLastBlink", 8, 0}, CutCase{"DuringTheScatter", 9, 75},
+                                         CutCase{"OnTheScattersLastButOneTick", 9, 145}),
+                         [](const testing::TestParamInfo<CutCase>& p) { return std::string(p.param.name); });
 
 TEST_F(Victory, ASecondVictoryReplaysTheWholeSequence)
 {
@@ -220,17 +243,7 @@ TEST_F(Victory, ASecondVictoryReplaysTheWholeSequence)
         Form1->BitBtnNewGameClick(Form1->BitBtnNewGame);
         Win();
         Blink();
-        int ticks = 0;
-        while (Form1->Timer2->Enabled() && ticks < 1000) {
-            ScatterTick();
-            if (++ticks == 1) {
-                Form1->Repaint();
-                ExpectPlaced(kRows[0], kSolved);
-            }
-        }
-        EXPECT_EQ(ticks, kScatterTicks);
-        Form1->Repaint();
-        ExpectPlaced(kRows[std::size(kRows) - 1], kSolved);
+        ScatterWhole();
         EXPECT_STREQ(Name(ShownHeadline()), Name(Headline::Red));
     }
 }

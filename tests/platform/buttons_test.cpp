@@ -170,6 +170,98 @@ TEST_F(Buttons, APressGivesTheButtonTheFocus)
     EXPECT_EQ(RingOn(), "Retry");
 }
 
+// ---- A press that loses the focus or the pointer before its release
+
+enum class Step { SpaceDown, SpaceUp, Tab, MouseDown, MouseUp, FocusLost, SdlReleasesKeysAndFocusLost };
+
+struct LostPressCase {
+    const char* name;
+    std::vector<Step> steps;
+    int clicks; // on any button
+};
+
+void PrintTo(const LostPressCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LostPress : public Buttons, public testing::WithParamInterface<LostPressCase> {
+protected:
+    void Do(Step step)
+    {
+        // The mouse presses the button that has the focus at start, the one Space presses.
+        const TBitBtn& b = *form.Second;
+        const int x = b.Left() + 30, y = b.Top() + 12;
+        switch (step) {
+        case Step::SpaceDown:
+        case Step::SpaceUp:
+            PushKey(step == Step::SpaceDown ? SDL_KEYDOWN : SDL_KEYUP, SDLK_SPACE);
+            break;
+        case Step::Tab:
+            support::QueueKey(form.WindowID(), SDLK_TAB);
+            break;
+        case Step::MouseDown:
+            Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+            break;
+        case Step::MouseUp:
+            Mouse(SDL_MOUSEBUTTONUP, x, y);
+            break;
+        case Step::SdlReleasesKeysAndFocusLost:
+            // What SDL queues when another program takes the keyboard: a release of every held key,
+            // then the loss of focus.
+            PushKey(SDL_KEYUP, SDLK_SPACE);
+            [[fallthrough]];
+        case Step::FocusLost: {
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.windowID = form.WindowID();
+            e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+            SDL_PushEvent(&e);
+            break;
+        }
+        }
+        support::Settle();
+    }
+    void PushKey(Uint32 type, SDL_Keycode key)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = form.WindowID();
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        SDL_PushEvent(&e);
+    }
+    // Drawn sunk: the pressed look's grey inner edge instead of the raised white one.
+    bool Sunk(const TBitBtn& b) { return support::PixelAt(form, b.Left() + 1, b.Top() + 1) == 0x808080; }
+};
+
+TEST_P(LostPress, NoButtonStaysPressedAndNoneClicks)
+{
+    for (Step step : GetParam().steps)
+        Do(step);
+    int clicks = 0;
+    for (const auto& [name, count] : form.Clicks)
+        clicks += count;
+    EXPECT_EQ(clicks, GetParam().clicks);
+    for (const TBitBtn* b : {form.First, form.Second, form.Retry})
+        EXPECT_FALSE(Sunk(*b)) << b->Name() << " is drawn pressed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, LostPress,
+    testing::Values(
+        // Each of these clicks once: the test sees a click when there is one.
+        LostPressCase{"SpaceReleased", {Step::SpaceDown, Step::SpaceUp}, 1},
+        LostPressCase{"MouseReleased", {Step::MouseDown, Step::MouseUp}, 1},
+        // Space held on Second, Tab to First, Space released; Tab back and a later release alone.
+        LostPressCase{"SpaceHeldOverTab", {Step::SpaceDown, Step::Tab, Step::SpaceUp, Step::Tab, Step::Tab, Step::SpaceUp}, 0},
+        LostPressCase{"SpaceHeldOverTabAndBack", {Step::SpaceDown, Step::Tab, Step::Tab, Step::Tab, Step::SpaceUp}, 0},
+        LostPressCase{"MouseHeldOverTab", {Step::MouseDown, Step::Tab, Step::MouseUp}, 0},
+        LostPressCase{"SpaceHeldWhenAnotherProgramTakesTheKeyboard", {Step::SpaceDown, Step::SdlReleasesKeysAndFocusLost}, 0},
+        LostPressCase{"MouseHeldWhenTheWindowLosesTheFocus", {Step::MouseDown, Step::FocusLost, Step::MouseUp}, 0}),
+    [](const testing::TestParamInfo<LostPressCase>& p) { return std::string(p.param.name); });
+
 // ---- ShowMessage
 
 class MessageBoxClose : public Buttons, public testing::WithParamInterface<SDL_Keycode> {};

@@ -9,6 +9,7 @@
 #include "StdCtrls.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform_tests {
@@ -36,24 +37,29 @@ public:
     // 940 x 465, as the game's constructor makes it.
     explicit TLayoutForm(bool widen = true) : TForm(nullptr)
     {
-        using vcl::Published;
-        InitInheritedComponent(
-            "TFORM1",
-            vcl::TPublished{
-                {Published("Image1", Image1), Published("Timer1", Timer1), Published("Label1", Label1),
-                 Published("Label2", Label2), Published("Image2", Image2), Published("ImageList1", ImageList1),
-                 Published("Timer2", Timer2), Published("Image3", Image3), Published("Label3", Label3),
-                 Published("Label4", Label4), Published("Label5", Label5),
-                 Published("BitBtnExit", BitBtnExit), Published("BitBtnNewGame", BitBtnNewGame)},
-                {Published("Timer1Timer", this, &TLayoutForm::Timer1Timer),
-                 Published("Timer2Timer", this, &TLayoutForm::Timer2Timer),
-                 Published("FormCloseQuery", this, &TLayoutForm::FormCloseQuery),
-                 Published("FormShow", this, &TLayoutForm::FormShow),
-                 Published("FormCreate", this, &TLayoutForm::FormCreate),
-                 Published("BitBtnExitClick", this, &TLayoutForm::BitBtnExitClick),
-                 Published("BitBtnNewGameClick", this, &TLayoutForm::BitBtnNewGameClick)}});
+        InitInheritedComponent("TFORM1", Members());
         if (widen)
             SetClientSize(940, 465);
+    }
+    // Reads `text` as if it were TFORM1.
+    explicit TLayoutForm(std::string_view text) : TForm(nullptr) { vcl::ReadLayout(text, "TFORM1", *this, Members()); }
+
+    vcl::TPublished Members()
+    {
+        using vcl::Published;
+        return vcl::TPublished{
+            {Published("Image1", Image1), Published("Timer1", Timer1), Published("Label1", Label1),
+             Published("Label2", Label2), Published("Image2", Image2), Published("ImageList1", ImageList1),
+             Published("Timer2", Timer2), Published("Image3", Image3), Published("Label3", Label3),
+             Published("Label4", Label4), Published("Label5", Label5), Published("BitBtnExit", BitBtnExit),
+             Published("BitBtnNewGame", BitBtnNewGame)},
+            {Published("Timer1Timer", this, &TLayoutForm::Timer1Timer),
+             Published("Timer2Timer", this, &TLayoutForm::Timer2Timer),
+             Published("FormCloseQuery", this, &TLayoutForm::FormCloseQuery),
+             Published("FormShow", this, &TLayoutForm::FormShow),
+             Published("FormCreate", this, &TLayoutForm::FormCreate),
+             Published("BitBtnExitClick", this, &TLayoutForm::BitBtnExitClick),
+             Published("BitBtnNewGameClick", this, &TLayoutForm::BitBtnNewGameClick)}};
     }
     const char* ClassName() const override { return "TForm1"; }
 

@@ -371,6 +371,18 @@ TEST(GoodTestLayout, ReadsCleanly)
     EXPECT_TRUE(form.OnCloseQuery);
 }
 
+// A picture list of one-pixel pictures that takes the 765-pixel landscape 43 times, in lines 16 on.
+const char* ManyStrips()
+{
+    static const std::string text = [] {
+        std::string t = "  end\n  object Cells: TImageList\n    Width = 1\n    Height = 1\n";
+        for (int i = 0; i < 43; ++i)
+            t += "    Bitmap = LANDSCAPE\n";
+        return t + "  end";
+    }();
+    return text.c_str();
+}
+
 struct BrokenCase {
     const char* fault;
     int first, count;
@@ -431,6 +443,28 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"second component of the same name", 12, 1, "  object Text: TTimer",
                    "line 12: a second component named Text"},
         BrokenCase{"layout of another class", 1, 1, "object TestForm: TOtherForm",
-                   "line 1: the layout describes TOtherForm, not TTestForm"}));
+                   "line 1: the layout describes TOtherForm, not TTestForm"},
+        // Numbers beyond what a window can hold, which arithmetic on them would overflow.
+        BrokenCase{"position beyond a window", 5, 1, "    Left = 2147483647",
+                   "line 5: Picture.Left: 2147483647 is out of range (-8192 to 8192)"},
+        BrokenCase{"height beyond a window", 5, 0, "    Height = 2147483647",
+                   "line 5: Picture.Height: 2147483647 is out of range (0 to 8192)"},
+        BrokenCase{"negative width", 5, 0, "    Width = -5", "line 5: Picture.Width: -5 is out of range (0 to 8192)"},
+        BrokenCase{"window wider than a screen", 2, 0, "  ClientWidth = 100000",
+                   "line 2: TestForm.ClientWidth: 100000 is out of range (0 to 8192)"},
+        BrokenCase{"border wider than the window", 2, 0, "  BorderWidth = 2147483647",
+                   "line 2: TestForm.BorderWidth: 2147483647 is out of range (0 to 4096)"},
+        BrokenCase{"font height no face is made at", 10, 0, "    Font.Height = -2147483648",
+                   "line 10: Text.Font.Height: -2147483648 is out of range (-512 to 512)"},
+        BrokenCase{"negative timer interval", 13, 1, "    Interval = -1", "line 13: Tick.Interval: -1 is out of range (0 to 2147483647)"},
+        BrokenCase{"picture list of zero width", 15, 1, "  end\n  object Cells: TImageList\n    Width = 0\n  end",
+                   "line 17: Cells.Width: 0 is out of range (1 to 8192)"},
+        BrokenCase{"picture list of zero height", 15, 1, "  end\n  object Cells: TImageList\n    Height = 0\n  end",
+                   "line 17: Cells.Height: 0 is out of range (1 to 8192)"},
+        BrokenCase{"picture list wider than a window", 15, 1,
+                   "  end\n  object Cells: TImageList\n    Width = 100000\n  end",
+                   "line 17: Cells.Width: 100000 is out of range (1 to 8192)"},
+        BrokenCase{"picture list grown wider than a bitmap", 15, 1, ManyStrips(),
+                   "line 61: Cells.Bitmap: an image list of 32895 pictures 1 wide is wider than 32768 pixels"}));
 
 } // namespace

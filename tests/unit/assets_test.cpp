@@ -572,20 +572,22 @@ TEST(Bleats, BlackSheepSoundsLowerThanWhite)
 
 // ---- Icon ------------------------------------------------------------------------------------
 
-TEST(Icon, HoldsThreeUncompressedDibImages)
+// Every size the desktop icons come in, so that the window's icon is sharp in a task switcher too.
+TEST(Icon, HoldsSixUncompressedDibImages)
 {
+    constexpr std::size_t kEntries = 6;
     Bytes f = Resource("MAINICON", "ICON");
-    ASSERT_GE(f.size(), 6u + 3 * 16);
+    ASSERT_GE(f.size(), 6u + kEntries * 16);
     EXPECT_EQ(U16(f, 0), 0u);
     EXPECT_EQ(U16(f, 2), 1u) << "icon, not cursor";
-    ASSERT_EQ(U16(f, 4), 3u);
+    ASSERT_EQ(U16(f, 4), kEntries);
 
     std::vector<std::uint32_t> sizes;
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < kEntries; ++i) {
         const std::size_t e = 6 + 16 * i;
-        const std::uint32_t size = f[e];
+        const std::uint32_t size = f[e] == 0 ? 256 : f[e]; // the entry's byte says 0 for 256
         sizes.push_back(size);
-        EXPECT_EQ(f[e + 1], size) << "square";
+        EXPECT_EQ(f[e + 1], f[e]) << "square";
         EXPECT_EQ(U16(f, e + 4), 1u) << "planes";
         EXPECT_EQ(U16(f, e + 6), 32u) << "bits";
         const std::uint32_t bytes = U32(f, e + 8), offset = U32(f, e + 12);
@@ -607,7 +609,7 @@ TEST(Icon, HoldsThreeUncompressedDibImages)
         EXPECT_EQ(dib[centre + 3], 255) << "centre alpha";
     }
     std::sort(sizes.begin(), sizes.end());
-    EXPECT_EQ(sizes, (std::vector<std::uint32_t>{16, 32, 48}));
+    EXPECT_EQ(sizes, (std::vector<std::uint32_t>{16, 32, 48, 64, 128, 256}));
 }
 
 } // namespace

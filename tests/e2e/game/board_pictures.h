@@ -16,6 +16,18 @@ inline constexpr e2e::RGB kYellow{255, 255, 0};
 
 enum Kind { kBlack = 0, kWhite = 1, kFree = 2 };
 
+// One move of the shortest solution: the two cells pressed and the board it leaves.
+struct Move {
+    int from;
+    int to;
+    const char* board;
+};
+inline constexpr Move kSolution[] = {
+    {2, 3, "WW.WBBB"}, {4, 2, "WWBW.BB"}, {5, 4, "WWBWB.B"}, {3, 5, "WWB.BWB"}, {1, 3, "W.BWBWB"},
+    {0, 1, ".WBWBWB"}, {2, 0, "BW.WBWB"}, {4, 2, "BWBW.WB"}, {6, 4, "BWBWBW."}, {5, 6, "BWBWB.W"},
+    {3, 5, "BWB.BWW"}, {1, 3, "B.BWBWW"}, {2, 1, "BB.WBWW"}, {4, 2, "BBBW.WW"}, {3, 4, "BBB.WWW"},
+};
+
 // A picture file read into memory, with its key colour (bottom left).
 struct Picture {
     int width = 0;

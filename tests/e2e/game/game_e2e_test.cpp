@@ -22,6 +22,7 @@ using namespace std::chrono_literals;
 constexpr e2e::Size kFullClient{940, 465};
 constexpr e2e::Size kNarrowClient{764, 465};
 constexpr e2e::RGB kHotButtonFace{236, 235, 230};  // a button's face under the pointer
+constexpr e2e::RGB kButtonFace{212, 208, 200};
 // Layout points.
 constexpr e2e::Point kExitButton{184 + 37, 408 + 12};
 constexpr e2e::Point kNewGameButton{528 + 37, 408 + 12};
@@ -103,6 +104,46 @@ TEST_F(Game, NewGamePutsTheFirstBoardBackAndTheWindowStaysNarrow) {
     ExitByButton();
 }
 
+// Space held on a button, then the focus goes elsewhere before the release: nothing clicks and no
+// button stays drawn pressed. Twice with Tab (the second release lands on Exit, which a press left
+// pending would click, ending the game), then with another window taking the keyboard.
+TEST_F(Game, ASpacePressThatLosesTheFocusClicksNothing) {
+    constexpr e2e::Point kExitEdge{184 + 1, 408 + 1}, kNewGameEdge{528 + 1, 408 + 1};
+    constexpr e2e::RGB kSunkEdge{128, 128, 128};
+    // Input is handled in order: once New Game lights up under the pointer, all before it was.
+    // (Between its edge and its focus ring, which the focus may put around it.)
+    constexpr e2e::Point kNewGameSide{528 + 3, 408 + 12};
+    auto handled = [&] {
+        x.Move(window, 300 + kInsetPx, 60 + kInsetPx);
+        if (!x.WaitForPixel(window, kNewGameSide.x + kInsetPx, kNewGameSide.y + kInsetPx, kButtonFace))
+            return false;
+        x.Move(window, kNewGameSide.x + kInsetPx, kNewGameSide.y + kInsetPx);
+        return x.WaitForPixel(window, kNewGameSide.x + kInsetPx, kNewGameSide.y + kInsetPx, kHotButtonFace);
+    };
+    x.Focus(window);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        x.KeyDown("space");
+        x.Key("Tab");
+        x.KeyUp("space");
+        ASSERT_TRUE(handled());
+    }
+    x.KeyDown("space");
+    x.Focus(x.Root());
+    x.KeyUp("space");
+    ASSERT_TRUE(handled());
+    x.Focus(window);
+    ASSERT_TRUE(handled());
+
+    EXPECT_TRUE(game.Running()) << "a button clicked: " << game.Output();
+    const e2e::Image shot = Shot();
+    for (const e2e::Point& edge : {kExitEdge, kNewGameEdge})
+        EXPECT_NE(shot.At(edge.x + kInsetPx, edge.y + kInsetPx), kSunkEdge) << "a button is drawn pressed";
+    EXPECT_EQ(ShownBoard(shot), "WWW.BBB");
+    EXPECT_EQ(x.ClientSize(window), kFullClient);
+    ExitByButton();
+}
+
 // Pixels of exactly `colour` where the headline stands and where the second line stands.
 int HeadlinePixels(const e2e::Image& shot, e2e::RGB colour) { return CountColour(shot, 0, 0, 765, 76, colour); }
 int SecondLinePixels(const e2e::Image& shot) { return CountColour(shot, 0, 330, 765, 70, kYellow); }
@@ -112,15 +153,7 @@ TEST_F(Game, TheSolutionByMouseAndTheVictoryOnScreen) {
     ASSERT_EQ(HeadlinePixels(first, kRed) + HeadlinePixels(first, kYellow) + SecondLinePixels(first), 0);
     ASSERT_EQ(ShepherdMisses(first, false), 0);
 
-    const struct {
-        int from, to;
-        const char* board;
-    } moves[] = {
-        {2, 3, "WW.WBBB"}, {4, 2, "WWBW.BB"}, {5, 4, "WWBWB.B"}, {3, 5, "WWB.BWB"}, {1, 3, "W.BWBWB"},
-        {0, 1, ".WBWBWB"}, {2, 0, "BW.WBWB"}, {4, 2, "BWBW.WB"}, {6, 4, "BWBWBW."}, {5, 6, "BWBWB.W"},
-        {3, 5, "BWB.BWW"}, {1, 3, "B.BWBWW"}, {2, 1, "BB.WBWW"}, {4, 2, "BBBW.WW"}, {3, 4, "BBB.WWW"},
-    };
-    for (const auto& move : moves) {
+    for (const Move& move : kSolution) {
         SCOPED_TRACE("move " + std::to_string(move.from) + " to " + std::to_string(move.to));
         PressCell(move.from);
         // The first press narrows the window, and for good; a shrinking window cannot be read.

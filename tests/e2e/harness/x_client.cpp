@@ -354,6 +354,16 @@ void XClient::KeyCombo(std::initializer_list<std::string_view> keysyms) {
     Sync();
 }
 
+void XClient::KeyDown(std::string_view keysym) {
+    XTestFakeKeyEvent(display_, KeyCodeOf(keysym), True, CurrentTime);
+    Sync();
+}
+
+void XClient::KeyUp(std::string_view keysym) {
+    XTestFakeKeyEvent(display_, KeyCodeOf(keysym), False, CurrentTime);
+    Sync();
+}
+
 void XClient::Close(WindowId window) {
     XEvent event{};
     event.xclient.type = ClientMessage;

@@ -112,6 +112,9 @@ public:
     void Key(std::string_view keysym);
     // Presses the keys in order and releases them in reverse: KeyCombo({"Alt_L", "n"}).
     void KeyCombo(std::initializer_list<std::string_view> keysyms);
+    // Presses one key and leaves it down, or releases it: for input that happens while a key is held.
+    void KeyDown(std::string_view keysym);
+    void KeyUp(std::string_view keysym);
 
     // Asks the window to close (WM_DELETE_WINDOW), as a window manager's close button does.
     void Close(WindowId window);

@@ -49,7 +49,9 @@ std::string ReadDisplayNumber(int fd, std::chrono::steady_clock::time_point dead
 
 }  // namespace
 
-Xvfb::Xvfb(std::chrono::milliseconds startup_timeout) {
+Xvfb::Xvfb(std::chrono::milliseconds startup_timeout) : Xvfb(1280, 1024, startup_timeout) {}
+
+Xvfb::Xvfb(int width, int height, std::chrono::milliseconds startup_timeout) {
     const auto deadline = std::chrono::steady_clock::now() + startup_timeout;
     int display_pipe[2];
     if (pipe2(display_pipe, O_CLOEXEC) != 0) {
@@ -59,7 +61,9 @@ Xvfb::Xvfb(std::chrono::milliseconds startup_timeout) {
     try {
         server_ = std::make_unique<Process>(
             std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(display_pipe[1]),
-                                     "-screen", "0", "1280x1024x24", "-noreset", "-nolisten",
+                                     "-screen", "0",
+                                     std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                     "-noreset", "-nolisten",
                                      "tcp"},
             Environment{}, std::vector<int>{display_pipe[1]});
     } catch (const std::runtime_error& e) {

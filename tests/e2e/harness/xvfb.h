@@ -16,6 +16,8 @@ public:
     // -noreset keeps the server from resetting whenever its last client leaves. Throws
     // std::runtime_error with the reason (Xvfb not installed, or its own log) on failure.
     explicit Xvfb(std::chrono::milliseconds startup_timeout = std::chrono::seconds{30});
+    // The same with a screen of width x height pixels instead (24-bit).
+    Xvfb(int width, int height, std::chrono::milliseconds startup_timeout = std::chrono::seconds{30});
     // Terminates the server (SIGTERM, then SIGKILL if it lingers) and reaps it.
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
@@ -28,6 +30,9 @@ public:
     // 10 ms of a focus change, and with no window manager SDL focuses its own window as it
     // shows it; a person never clicks that fast, a test does, so that press would be lost.
     Environment SdlEnvironment(const Environment& extra = {}) const;
+    // Ends the server at once with SIGKILL, as a crash would, and reaps it: its clients lose the
+    // connection. Nothing if it has already ended.
+    void Kill() { server_->Kill(); }
     // What the server has written to standard output and error (useful in failure messages).
     std::string Log() const { return server_->Output(); }
 

@@ -1,0 +1,12 @@
+/* Preloaded into a process: no thread can be started, as under a tight address-space limit. */
+#include <errno.h>
+#include <pthread.h>
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg)
+{
+    (void)thread;
+    (void)attr;
+    (void)start;
+    (void)arg;
+    return EAGAIN;
+}

@@ -1,0 +1,174 @@
+// Desktops: private session folders, the window managers' command lines and how each shows it is
+// ready, and weston nested in X.
+#include "harness/desktop.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
+
+#include "harness/ewmh.h"
+#include "harness/wait.h"
+
+namespace e2e {
+namespace {
+
+constexpr std::chrono::seconds kStartTimeout{40};
+constexpr std::chrono::seconds kStopGrace{5};
+
+struct ManagerSpec {
+    const char* name;
+    std::vector<std::string> argv;
+    // The manager shows a task bar: ready once the work area leaves room for it.
+    bool panel;
+    // The manager reads its settings through the session bus and does not start without one.
+    bool bus;
+};
+
+const std::vector<ManagerSpec>& Specs() {
+    static const std::vector<ManagerSpec> specs{
+        {"openbox", {"openbox", "--sm-disable"}, false, false},
+        {"xfwm4", {"xfwm4"}, false, true},
+        {"icewm", {"icewm"}, true, false},
+        // GNOME's manager on X11, as it runs under a GNOME on Xorg session (the shell left out).
+        {"mutter", {"mutter", "--x11", "--replace", "--sm-disable"}, false, false},
+    };
+    return specs;
+}
+
+const ManagerSpec& SpecOf(const std::string& name) {
+    for (const ManagerSpec& spec : Specs()) {
+        if (name == spec.name) {
+            return spec;
+        }
+    }
+    throw std::invalid_argument("no window manager is known as \"" + name + "\"");
+}
+
+void Stop(Process& process) {
+    process.Signal(SIGTERM);
+    if (!process.WaitExit(kStopGrace)) {
+        process.Kill();
+    }
+}
+
+}  // namespace
+
+Session::Session(bool bus) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") +
+                          "/vusk-desktop-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot create a session folder " + pattern + ": " + std::strerror(errno));
+    }
+    root_ = pattern;
+    for (const char* sub : {"home", "config", "cache", "data"}) {
+        std::filesystem::create_directory(root_ + "/" + sub);
+    }
+    runtime_dir_ = root_ + "/runtime";
+    // The runtime folder must be the user's alone, or Wayland programs refuse it.
+    if (mkdir(runtime_dir_.c_str(), 0700) != 0) {
+        throw std::runtime_error("cannot create " + runtime_dir_ + ": " + std::strerror(errno));
+    }
+    if (bus) {
+        const std::string socket = runtime_dir_ + "/bus";
+        bus_ = std::make_unique<Process>(
+            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                     "--address=unix:path=" + socket},
+            Variables());
+        if (!WaitUntil([&] { return !bus_->Running() || std::filesystem::exists(socket); }, kStartTimeout) ||
+            !bus_->Running()) {
+            throw std::runtime_error("the session bus did not start: " + bus_->Output());
+        }
+    }
+}
+
+Session::~Session() {
+    if (bus_) {
+        Stop(*bus_);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+Environment Session::Variables(const Environment& extra) const {
+    Environment env{{"HOME", root_ + "/home"},
+                    {"XDG_CONFIG_HOME", root_ + "/config"},
+                    {"XDG_CACHE_HOME", root_ + "/cache"},
+                    {"XDG_DATA_HOME", root_ + "/data"},
+                    {"XDG_RUNTIME_DIR", runtime_dir_},
+                    {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime_dir_ + (bus_ ? "/bus" : "/no-bus")},
+                    {"GSETTINGS_BACKEND", "memory"},
+                    {"NO_AT_BRIDGE", "1"}};
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+std::vector<std::string> KnownWindowManagers() {
+    std::vector<std::string> names;
+    for (const ManagerSpec& spec : Specs()) {
+        names.emplace_back(spec.name);
+    }
+    return names;
+}
+
+WindowManager::WindowManager(const std::string& name, const std::string& display) : name_(name) {
+    const ManagerSpec& spec = SpecOf(name);
+    session_ = std::make_unique<Session>(spec.bus);
+    process_ = std::make_unique<Process>(spec.argv, session_->Variables({{"DISPLAY", display}}));
+    EwmhClient ewmh(display);
+    const Size screen = ewmh.ScreenSize();
+    const bool ready = WaitUntil(
+        [&] {
+            if (!process_->Running()) {
+                return true;
+            }
+            const std::optional<Rect> area = ewmh.WorkArea();
+            return ewmh.ManagerName() && area && (!spec.panel || area->height < screen.height) &&
+                   ewmh.ManagerAnswers();
+        },
+        kStartTimeout);
+    if (!ready || !process_->Running()) {
+        const std::string log = process_->Output();
+        Stop(*process_);
+        throw std::runtime_error(name + " did not start " + (ready ? "(it exited)" : "within the time-out") +
+                                 "; its log:\n" + log);
+    }
+}
+
+WindowManager::~WindowManager() {
+    Stop(*process_);
+}
+
+Weston::Weston(const std::string& display, Size output) : socket_("vusk-wayland") {
+    process_ = std::make_unique<Process>(
+        std::vector<std::string>{"weston", "--backend=x11-backend.so", "--socket=" + socket_,
+                                 "--width=" + std::to_string(output.width),
+                                 "--height=" + std::to_string(output.height), "--use-pixman",
+                                 "--idle-time=0", "--no-config"},
+        session_.Variables({{"DISPLAY", display}}));
+    const std::string socket_path = session_.RuntimeDir() + "/" + socket_;
+    XClient x(display);
+    const bool ready = WaitUntil(
+        [&] { return !process_->Running() || std::filesystem::exists(socket_path); }, kStartTimeout);
+    if (!ready || !process_->Running() || !x.FindWindow(kOutputTitle, kStartTimeout)) {
+        const std::string log = process_->Output();
+        Stop(*process_);
+        throw std::runtime_error("weston did not start; its log:\n" + log);
+    }
+}
+
+Weston::~Weston() {
+    Stop(*process_);
+}
+
+Environment Weston::ClientEnvironment(const Environment& extra) const {
+    Environment env =
+        session_.Variables({{"WAYLAND_DISPLAY", socket_}, {"DISPLAY", ""}, {"SDL_VIDEODRIVER", "wayland"}});
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+}  // namespace e2e

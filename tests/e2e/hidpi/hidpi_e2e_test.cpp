@@ -1,0 +1,292 @@
+// The real vusk on a large Xvfb desktop that asks for a scale (VUSK_SCALE, GDK_SCALE, Xft.dpi in the
+// X resources): the window's size on the server, the board as the designed one enlarged, text drawn
+// larger and sharp, and a whole solution won by real clicks at device coordinates.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board_pictures.h"
+#include "harness/process.h"
+#include "harness/wait.h"
+#include "harness/x_client.h"
+#include "harness/xvfb.h"
+
+namespace {
+
+using namespace game_e2e;
+using namespace std::chrono_literals;
+
+constexpr int kScreenWidthPx = 3840;
+constexpr int kScreenHeightPx = 2160;
+constexpr e2e::RGB kButtonFace{212, 208, 200};
+
+// Designed client rectangles where text is drawn: the three labels of the rules panel and the
+// captions of the two buttons (right of their glyphs, inside their focus rings).
+struct Box {
+    int x, y, w, h;
+    bool Contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+};
+constexpr Box kExitCaption{186 + 33, 410 + 5, 37, 15};
+constexpr Box kTextBoxes[] = {{772, 34, 131, 19}, {765, 91, 146, 273}, {774, 426, 153, 33}, kExitCaption,
+                              {530 + 33, 410 + 5, 37, 15}};
+
+bool InText(int x, int y) {
+    for (const Box& b : kTextBoxes) {
+        if (b.Contains(x, y)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The designed picture back from a shot `scale` times as large: one pixel of each square.
+e2e::Image Designed(const e2e::Image& shot, int scale) {
+    e2e::Image small;
+    small.width = shot.width / scale;
+    small.height = shot.height / scale;
+    for (int y = 0; y < small.height; ++y) {
+        for (int x = 0; x < small.width; ++x) {
+            small.pixels.push_back(shot.At(scale * x, scale * y));
+        }
+    }
+    return small;
+}
+
+// Loads X resources into the server, as a desktop session does at login.
+void MergeResources(const e2e::Xvfb& xvfb, const std::string& resources) {
+    e2e::Process xrdb({"sh", "-c", "printf '%s\\n' \"$1\" | xrdb -nocpp -merge", "sh", resources},
+                      {{"DISPLAY", xvfb.Display()}});
+    ASSERT_EQ(xrdb.WaitExit(e2e::kPatience), 0) << "xrdb (x11-xserver-utils) failed: " << xrdb.Output();
+}
+
+// A game on `xvfb` with its window found.
+struct Running {
+    Running(const e2e::Xvfb& xvfb, e2e::XClient& x, const e2e::Environment& env)
+        : game({VUSK_EXE}, xvfb.SdlEnvironment(Concat({{"SDL_AUDIODRIVER", "dummy"}}, env))),
+          window(x.FindWindow("Z O D I")) {}
+    static e2e::Environment Concat(e2e::Environment a, const e2e::Environment& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+    e2e::Process game;
+    std::optional<e2e::WindowId> window;
+};
+
+// ---- How the desktop asks, and what size the window takes
+
+struct Wish {
+    const char* name;
+    e2e::Environment env;
+    const char* resources;  // X resources merged before the start, or empty
+    e2e::Size client;
+    bool warns;  // a one-line complaint about VUSK_SCALE
+};
+
+class DesktopWish : public ::testing::TestWithParam<Wish> {};
+
+TEST_P(DesktopWish, GivesTheWindowItsSize) {
+    const Wish& wish = GetParam();
+    e2e::Xvfb xvfb(kScreenWidthPx, kScreenHeightPx);
+    if (*wish.resources != '\0') {
+        MergeResources(xvfb, wish.resources);
+    }
+    e2e::XClient x(xvfb.Display());
+    Running run(xvfb, x, wish.env);
+    ASSERT_TRUE(run.window) << run.game.Output();
+    EXPECT_TRUE(e2e::WaitUntil([&] { return x.ClientSize(*run.window) == wish.client; }))
+        << "client " << x.ClientSize(*run.window) << ", wanted " << wish.client;
+    x.Close(*run.window);
+    EXPECT_EQ(run.game.WaitExit(e2e::kPatience), 0) << run.game.Output();
+    const std::string output = run.game.Output();
+    if (wish.warns) {
+        EXPECT_NE(output.find("VUSK_SCALE must be 1, 2 or 3"), std::string::npos) << output;
+        EXPECT_EQ(output.find('\n'), output.size() - 1) << "not one line: " << output;
+    } else {
+        EXPECT_EQ(output, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, DesktopWish,
+    ::testing::Values(Wish{"VuskScale2", {{"VUSK_SCALE", "2"}}, "", {1880, 930}, false},
+                      Wish{"VuskScale3", {{"VUSK_SCALE", "3"}}, "", {2820, 1395}, false},
+                      Wish{"XftDpi192", {}, "Xft.dpi: 192", {1880, 930}, false},
+                      Wish{"XftDpi143", {}, "Xft.dpi: 143", {940, 465}, false},
+                      Wish{"GdkScale2", {{"GDK_SCALE", "2"}}, "", {1880, 930}, false},
+                      Wish{"VuskScale1BeatsXftDpi", {{"VUSK_SCALE", "1"}}, "Xft.dpi: 192", {940, 465}, false},
+                      Wish{"BadVuskScaleFallsBackToXftDpi", {{"VUSK_SCALE", "2x"}}, "Xft.dpi: 192", {1880, 930}, true},
+                      Wish{"BadVuskScaleFallsBackTo1", {{"VUSK_SCALE", "4"}}, "", {940, 465}, true}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ---- The game at scale 2
+
+struct Way {
+    const char* name;
+    e2e::Environment env;
+    const char* resources;
+};
+
+class Scale2Game : public ::testing::TestWithParam<Way> {
+protected:
+    void SetUp() override {
+        if (*GetParam().resources != '\0') {
+            MergeResources(xvfb, GetParam().resources);
+        }
+        run = std::make_unique<Running>(xvfb, x, GetParam().env);
+        ASSERT_TRUE(run->window) << run->game.Output();
+        window = *run->window;
+        ASSERT_TRUE(e2e::WaitUntil([&] { return x.ClientSize(window) == e2e::Size{1880, 930}; }))
+            << x.ClientSize(window);
+        ASSERT_TRUE(WaitForBoard("WWW.BBB")) << "the first board never showed";
+    }
+
+    e2e::Image Shot() { return Designed(x.Screenshot(window), 2); }
+    std::string Board() { return ShownBoard(Shot()); }
+    bool WaitForBoard(const std::string& board) {
+        return e2e::WaitUntil([&] { return Board() == board; });
+    }
+    // A press in the middle of the device pixels of a designed point.
+    void Press(int layoutX, int layoutY) { x.Click(window, 2 * (layoutX + kInsetPx) + 1, 2 * (layoutY + kInsetPx) + 1); }
+    void PressCell(int cell) { Press(106 * cell + 53, 210); }
+
+    // The same game at scale 1, first board, on this server once the other has gone; it is gone
+    // again when this returns.
+    e2e::Image DesignedShot() {
+        Running small(xvfb, x, {{"VUSK_SCALE", "1"}});
+        if (!small.window) {
+            ADD_FAILURE() << small.game.Output();
+            return {};
+        }
+        e2e::Image shot;
+        EXPECT_TRUE(e2e::WaitUntil([&] {
+            shot = x.Screenshot(*small.window);
+            return ShownBoard(shot) == "WWW.BBB";
+        }));
+        x.Close(*small.window);
+        EXPECT_EQ(small.game.WaitExit(e2e::kPatience), 0) << small.game.Output();
+        return shot;
+    }
+
+    e2e::Xvfb xvfb{kScreenWidthPx, kScreenHeightPx};
+    e2e::XClient x{xvfb.Display()};
+    std::unique_ptr<Running> run;
+    e2e::WindowId window = 0;
+};
+
+// How dark text is drawn on a plain ground: its height in rows, and how many of its pixels are ink
+// (at least half covered) and how many lie on its anti-aliased edge (less than half).
+struct Ink {
+    int rows = 0;
+    int full = 0;
+    int edge = 0;
+};
+
+Ink InkOf(const e2e::Image& shot, const Box& box, int scale, e2e::RGB ground) {
+    const double groundLight = ground.r + ground.g + ground.b;
+    Ink result;
+    int top = -1, bottom = -1;
+    for (int y = scale * box.y; y < scale * (box.y + box.h); ++y) {
+        for (int x = scale * box.x; x < scale * (box.x + box.w); ++x) {
+            const e2e::RGB c = shot.At(x, y);
+            const double cover = 1 - (c.r + c.g + c.b) / groundLight;
+            if (cover < 0.05) {
+                continue;
+            }
+            (cover >= 0.5 ? result.full : result.edge)++;
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    }
+    result.rows = top < 0 ? 0 : bottom - top + 1;
+    return result;
+}
+
+TEST_P(Scale2Game, TheBoardIsTheDesignedOneEnlargedAndTheTextIsSharp) {
+    const e2e::Image big = x.Screenshot(window);
+    x.Close(window);
+    ASSERT_EQ(run->game.WaitExit(e2e::kPatience), 0) << run->game.Output();
+    const e2e::Image small = DesignedShot();
+    ASSERT_EQ(small.width, 940);
+    int differ = 0, textDiffer = 0;
+    for (int y = 0; y < big.height; ++y) {
+        for (int x2 = 0; x2 < big.width; ++x2) {
+            const bool same = big.At(x2, y) == small.At(x2 / 2, y / 2);
+            if (InText(x2 / 2, y / 2)) {
+                textDiffer += !same;
+            } else if (!same && ++differ <= 5) {
+                ADD_FAILURE() << "device pixel " << x2 << ", " << y << ": " << big.At(x2, y) << " against "
+                              << small.At(x2 / 2, y / 2);
+            }
+        }
+    }
+    EXPECT_EQ(differ, 0) << "pixels outside the text that are not the designed ones enlarged";
+    EXPECT_GT(textDiffer, 0) << "the text is the designed text enlarged";
+
+    // The Exit button's caption: twice as tall, and its anti-aliased edge no wider than at scale 1,
+    // so it has fewer edge pixels to each ink pixel; the designed text enlarged would keep the
+    // proportion, a blurred one would raise it.
+    const Ink one = InkOf(small, kExitCaption, 1, kButtonFace);
+    const Ink two = InkOf(big, kExitCaption, 2, kButtonFace);
+    ASSERT_GT(one.full, 0);
+    ASSERT_GT(two.full, 0);
+    EXPECT_GE(two.rows, 2 * one.rows - 2);
+    EXPECT_LE(two.rows, 2 * one.rows + 2);
+    const double edgeOne = static_cast<double>(one.edge) / one.full;
+    const double edgeTwo = static_cast<double>(two.edge) / two.full;
+    EXPECT_LT(edgeTwo, 0.75 * edgeOne) << "edge pixels per ink pixel: " << edgeOne << " at scale 1, " << edgeTwo
+                                       << " at scale 2";
+}
+
+// Pixels of exactly `colour` where the headline stands and where the second line stands.
+int HeadlinePixels(const e2e::Image& shot, e2e::RGB colour) { return CountColour(shot, 0, 0, 765, 76, colour); }
+int SecondLinePixels(const e2e::Image& shot) { return CountColour(shot, 0, 330, 765, 70, kYellow); }
+
+TEST_P(Scale2Game, AWholeSolutionByClicksWins) {
+    const struct {
+        int from, to;
+        const char* board;
+    } moves[] = {
+        {2, 3, "WW.WBBB"}, {4, 2, "WWBW.BB"}, {5, 4, "WWBWB.B"}, {3, 5, "WWB.BWB"}, {1, 3, "W.BWBWB"},
+        {0, 1, ".WBWBWB"}, {2, 0, "BW.WBWB"}, {4, 2, "BWBW.WB"}, {6, 4, "BWBWBW."}, {5, 6, "BWBWB.W"},
+        {3, 5, "BWB.BWW"}, {1, 3, "B.BWBWW"}, {2, 1, "BB.WBWW"}, {4, 2, "BBBW.WW"}, {3, 4, "BBB.WWW"},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE("move " + std::to_string(move.from) + " to " + std::to_string(move.to));
+        PressCell(move.from);
+        ASSERT_TRUE(e2e::WaitUntil([&] { return x.ClientSize(window) == e2e::Size{2 * 764, 930}; }));
+        PressCell(move.to);
+        ASSERT_TRUE(WaitForBoard(move.board)) << "shown: " << Board();
+    }
+
+    e2e::Image shot;
+    EXPECT_TRUE(e2e::WaitUntil([&] {
+        shot = Shot();
+        return HeadlinePixels(shot, kRed) > 0 && SecondLinePixels(shot) > 0 && ShepherdMisses(shot, true) == 0;
+    })) << "shepherd pixels amiss: " << ShepherdMisses(shot, true);
+    // The scatter ends with the six sheep where the designed window has them.
+    const std::array<Placed, 7> last{{{kBlack, 36, 100}, {kBlack, 58, 225}, {kBlack, 67, 0}, {kFree, 318, 150},
+                                      {kWhite, 460, 0}, {kWhite, 578, 300}, {kWhite, 588, 100}}};
+    auto misses = [&](const e2e::Image& s) {
+        int total = 0;
+        for (std::size_t i = 0; i < last.size(); ++i) {
+            total += FigureMisses(s, last[i], {last.begin() + static_cast<std::ptrdiff_t>(i) + 1, last.end()});
+        }
+        return total;
+    };
+    EXPECT_TRUE(e2e::WaitUntil([&] { shot = Shot(); return misses(shot) == 0; }, 60s))
+        << "figure pixels amiss: " << misses(shot);
+    Press(184 + 37, 408 + 12);  // Exit
+    EXPECT_EQ(run->game.WaitExit(e2e::kPatience), 0) << run->game.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Scale2Game,
+                         ::testing::Values(Way{"VuskScale2", {{"VUSK_SCALE", "2"}}, ""},
+                                           Way{"XftDpi192", {}, "Xft.dpi: 192"}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
