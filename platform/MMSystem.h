@@ -1,4 +1,4 @@
-// PlaySoundA: one voice over SDL2_mixer, with the three uses the program makes of it.
+// PlaySoundA: one voice, with the three uses the program makes of it.
 #pragma once
 
 #include "Resources.h"
@@ -22,8 +22,9 @@ inline constexpr DWORD SND_RESOURCE = 0x40004;
 
 // Called on the window thread only. One voice: a new sound stops the one before it. The device
 // opens on a thread of its own, starting at the first sound call, in 44,100 Hz signed 16-bit stereo:
-// on the session's PulseAudio or PipeWire server through libpulse, else on SDL's drivers (PipeWire,
-// ALSA, ...; SDL_AUDIODRIVER names others); no call waits for it (see TSoundDevice).
+// on the session's PipeWire server (libpipewire) or PulseAudio server (libpulse), else on SDL's ALSA
+// driver; SDL_AUDIODRIVER names others (see TSoundDevice). No call waits for it, but a blocking
+// one-shot waits for the first open, within its second.
 // SND_MEMORY: `sound` points at a complete RIFF WAVE image. SND_ASYNC returns at once; with SND_LOOP
 // the sound repeats until another call stops it, and starts again from its beginning whenever a
 // device opens anew (the server restarted, the card came back). SND_NOSTOP: while a sound plays,

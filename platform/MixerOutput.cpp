@@ -13,8 +13,7 @@ namespace {
 constexpr int kVoice = 0;
 // A purge waits at most this long for the device to take the silence.
 constexpr Uint32 kStopWaitMs = 100;
-// A mixer that has not run for this long has lost its device: SDL's PipeWire driver never says so
-// when the server goes away.
+// A mixer that has not run for this long has lost its device, whether or not the driver says so.
 constexpr Uint64 kSilentDeviceMs = 2000;
 
 class MixerOutput;
@@ -141,8 +140,6 @@ void ScheduleMixingInRealTime(const MixerOutput& output)
 
 int MixerBufferFrames(const std::string& driver)
 {
-    if (driver == "pipewire")
-        return 512;
     if (driver == "disk" || driver == "dummy")
         return 256;
     return 1024;
@@ -163,7 +160,7 @@ std::unique_ptr<TSoundOutput> OpenMixerOutput(const std::string& driver, std::st
         return nullptr;
     }
     auto output = std::make_unique<MixerOutput>(driver);
-    if (driver == "pipewire" || driver == "alsa")
+    if (driver == "alsa")
         ScheduleMixingInRealTime(*output);
     return output;
 }

@@ -1,4 +1,4 @@
-// The voice on one of SDL's own audio drivers (PipeWire, ALSA, disk, dummy...), through SDL2_mixer.
+// The voice on one of SDL's own audio drivers (ALSA, disk, dummy...), through SDL2_mixer.
 #pragma once
 
 #include "SoundOutput.h"
@@ -8,9 +8,9 @@
 
 namespace vcl {
 
-// The device buffer for a driver: 512 frames on PipeWire, where it is the graph's quantum and the
-// bleat must come within 50 ms (two to three quanta); 256 on the file and null drivers, which
-// nobody hears; 1024 elsewhere (ALSA), where it is the period of a real card.
+// The device buffer for a driver: 256 frames on the file and null drivers, which nobody hears (the
+// tests count in them); 1024 elsewhere (ALSA), where it is the period of a real card: the bleat
+// within two periods, 46 ms, and a card seldom starved.
 int MixerBufferFrames(const std::string& driver);
 
 // Starts SDL's audio on `driver` and opens the mixer on its default device. Null, with SDL's

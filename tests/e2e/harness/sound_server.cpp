@@ -201,6 +201,14 @@ void SoundServer::Kill()
     processes_.clear();
 }
 
+std::vector<int> SoundServer::Pids() const
+{
+    std::vector<int> pids;
+    for (const auto& p : processes_)
+        pids.push_back(p->Pid());
+    return pids;
+}
+
 std::string SoundServer::Log() const
 {
     std::string log;

@@ -54,6 +54,8 @@ public:
     void Start();
     // What the server's processes have written so far, for failure messages.
     std::string Log() const;
+    // The server's running processes (for measuring what they cost).
+    std::vector<int> Pids() const;
 
 private:
     void StartProcesses();
