@@ -154,14 +154,17 @@ Result Measure(const Setup& setup, bool game)
         x.Release(*window, px, 212);
         std::this_thread::sleep_for(1500ms);
     }
+    // Each press's bleat: the first heard after it (a bleat lost to a dropout leaves its press out).
     Result result;
-    std::size_t bleat = 0;
-    for (const audio::Segment& s : Heard(*recorder)) {
-        if ((s.name != "bee" && s.name != "mee") || bleat >= presses.size())
-            continue;
-        if (const auto left = recorder->LeftServerAt(s.at))
-            result.latencies.push_back(bench::Ms(presses[bleat], *left));
-        ++bleat;
+    std::vector<Clock::time_point> bleats;
+    for (const audio::Segment& s : Heard(*recorder))
+        if (s.name == "bee" || s.name == "mee")
+            if (const auto left = recorder->LeftServerAt(s.at))
+                bleats.push_back(*left);
+    for (const Clock::time_point press : presses) {
+        const auto heard = std::find_if(bleats.begin(), bleats.end(), [&](Clock::time_point b) { return b > press; });
+        if (heard != bleats.end() && *heard - press < 1s)
+            result.latencies.push_back(bench::Ms(press, *heard));
     }
 
     // The recorder's small pieces cost a server more than a game does: none while measuring CPU.

@@ -16,6 +16,7 @@
 // judged, and the test says so and skips; a fault without such an excuse fails it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -126,21 +127,22 @@ TEST_P(Play, AMinuteOfPlayIsHeardWholeAndEveryBleatWithinFiftyMilliseconds)
         ASSERT_EQ(audio::Names(heard), expected) << audio::Describe(heard);
     }
 
-    // Latency: each bleat's first frame against its press.
+    // Latency: each press against the first bleat heard after it.
+    std::vector<Clock::time_point> bleats;
+    for (const audio::Segment& s : heard)
+        if (s.name == "bee" || s.name == "mee")
+            bleats.push_back(recorder.LeftServerAt(s.at).value_or(Clock::time_point{}));
     std::string latencies, late;
-    std::size_t move = 0;
-    for (const audio::Segment& s : heard) {
-        if ((s.name != "bee" && s.name != "mee") || move >= presses.size())
-            continue;
-        const Clock::time_point left = recorder.LeftServerAt(s.at).value_or(Clock::time_point{});
-        const std::chrono::duration<double, std::milli> latency = left - presses[move];
+    for (std::size_t move = 0; move < presses.size(); ++move) {
+        const auto bleat = std::find_if(bleats.begin(), bleats.end(), [&](Clock::time_point b) { return b > presses[move]; });
+        ASSERT_NE(bleat, bleats.end()) << "no bleat after move " << move + 1 << ": " << audio::Describe(heard);
+        const std::chrono::duration<double, std::milli> latency = *bleat - presses[move];
         latencies += " " + Ms(latency);
         if (latency > kPressToBleat) {
-            const auto delay = watch.LongestBetween(e2e::StallWatch::Kind::Ordinary, presses[move], left);
+            const auto delay = watch.LongestBetween(e2e::StallWatch::Kind::Ordinary, presses[move], *bleat);
             (delay >= latency - kPressToBleat ? excused : late) +=
                 " move " + std::to_string(move + 1) + ": " + Ms(latency) + " ms (threads delayed " + Ms(delay) + " ms)";
         }
-        ++move;
     }
     EXPECT_TRUE(late.empty()) << "bleats later than " << kPressToBleat.count() << " ms after their press:" << late;
     // For the record (ctest -V shows it).
