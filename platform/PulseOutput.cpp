@@ -28,9 +28,11 @@ constexpr Uint64 kBytesPerSecond = kOutputRateHz * kOutputBytesPerFrame;
 // A one-shot counts as over this long after its length, measured from its start: the server starts
 // a cut-in sound within a few milliseconds (PulseAudio) or a cycle or two (PipeWire's).
 constexpr Uint64 kEndMarginMs = 40;
-// Silence before each sound, which the server's rewind may eat into instead of the sound (3 ms).
-constexpr int kLeadInFrames = 128;
-constexpr Uint64 kLeadInMs = (kLeadInFrames * 1000 + kOutputRateHz - 1) / kOutputRateHz;
+// Silence before each sound, which the server's rewind may eat into instead of the sound. PulseAudio
+// was seen to eat up to 210 frames after a flush (the river's first 1.5 ms lost behind 128 frames of
+// silence), PipeWire's pulse server none; there every millisecond counts against a quantum's delay.
+constexpr int kLeadInFramesPulseAudio = 512;  // 11.6 ms
+constexpr int kLeadInFramesPipeWire = 128;    // 2.9 ms
 
 #define VUSK_PULSE_FUNCTIONS(X)                                                                                       \
     X(pa_threaded_mainloop_new) X(pa_threaded_mainloop_free) X(pa_threaded_mainloop_start)                           \
@@ -233,6 +235,7 @@ public:
     {
         const bool pipeWire = server.name.find("PipeWire") != std::string::npos;
         const Uint32 request = (pipeWire ? kRequestFramesPipeWire : kRequestFramesPulseAudio) * kOutputBytesPerFrame;
+        FLeadInFrames = pipeWire ? kLeadInFramesPipeWire : kLeadInFramesPulseAudio;
         const pa_sample_spec spec{SDL_BYTEORDER == SDL_LIL_ENDIAN ? PA_SAMPLE_S16LE : PA_SAMPLE_S16BE,
                                   static_cast<uint32_t>(kOutputRateHz), static_cast<uint8_t>(kOutputChannels)};
         pa_buffer_attr attr{};
@@ -283,7 +286,7 @@ public:
         // it; the server rewinds and the sound is heard at once. An emptied queue would instead make
         // the server drop the first milliseconds of whatever comes next.
         Unref(FPa.pa_stream_flush(FStream, nullptr, nullptr));
-        WriteSilence(kLeadInFrames * kOutputBytesPerFrame);
+        WriteSilence(FLeadInFrames * kOutputBytesPerFrame);
         FChunk = chunk;
         FPos = 0;
         FLoop = loop;
@@ -300,7 +303,8 @@ public:
         // The server's clock is no help for its end (PipeWire's pulse server reports it unevenly),
         // so it is reckoned from the start, generously: the sound after it will cut the queue.
         const Uint64 lengthMs = (Uint64{bytes} * 1000 + kBytesPerSecond - 1) / kBytesPerSecond;
-        FEndTicks = SDL_GetTicks64() + kLeadInMs + lengthMs + kEndMarginMs;
+        const Uint64 leadInMs = (Uint64{FLeadInFrames} * 1000 + kOutputRateHz - 1) / kOutputRateHz;
+        FEndTicks = SDL_GetTicks64() + leadInMs + lengthMs + kEndMarginMs;
     }
 
     bool WaitEnd(Uint32 limitMs) override
@@ -413,6 +417,7 @@ private:
     pa_stream* FStream = nullptr;
     std::atomic<bool> FLost{false};
     std::atomic<long> FLoopThread{0}; // the main loop's thread, which writes the queue
+    Uint32 FLeadInFrames = kLeadInFramesPulseAudio;
     // The voice, guarded by the main loop's lock.
     const Mix_Chunk* FChunk = nullptr;
     Uint32 FPos = 0;
