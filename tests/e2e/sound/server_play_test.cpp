@@ -135,7 +135,13 @@ TEST_P(Play, AMinuteOfPlayIsHeardWholeAndEveryBleatWithinFiftyMilliseconds)
     std::string latencies, late;
     for (std::size_t move = 0; move < presses.size(); ++move) {
         const auto bleat = std::find_if(bleats.begin(), bleats.end(), [&](Clock::time_point b) { return b > presses[move]; });
-        ASSERT_NE(bleat, bleats.end()) << "no bleat after move " << move + 1 << ": " << audio::Describe(heard);
+        const Clock::time_point next = move + 1 < presses.size() ? presses[move + 1] : Clock::time_point::max();
+        if (bleat == bleats.end() || *bleat >= next) {
+            // Its bleat did not begin whole: a dropout above, excused by a stall or already a fault.
+            latencies += " -";
+            (faults.empty() && !excused.empty() ? excused : late) += " move " + std::to_string(move + 1) + ": not heard";
+            continue;
+        }
         const std::chrono::duration<double, std::milli> latency = *bleat - presses[move];
         latencies += " " + Ms(latency);
         if (latency > kPressToBleat) {
