@@ -28,6 +28,17 @@ constexpr Uint32 kWatchMs = 250;
 // A one-shot waits this much beyond its length before it gives up on a stalled device.
 constexpr Uint32 kStallMarginMs = 500;
 
+// Runs a function on a thread of its own that SDL may be called from. SDL keeps a thread's error
+// text in thread-local storage that it frees only for threads it started itself.
+template <typename Function>
+void RunDetached(Function function)
+{
+    std::thread([function = std::move(function)]() mutable {
+        function();
+        SDL_TLSCleanup();
+    }).detach();
+}
+
 // Takes libasound's messages and drops them.
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
@@ -131,7 +142,7 @@ void TSoundDevice::Open()
     FFirstOpenDeadline = SDL_GetTicks64() + kOpenLimitMs;
     const char* chosen = SDL_GetHint(SDL_HINT_AUDIODRIVER);
     FDrivers = chosen != nullptr ? chosen : "";
-    std::thread([this] { RunOpener(); }).detach();
+    RunDetached([this] { RunOpener(); });
 }
 
 std::shared_ptr<TSoundOutput> TSoundDevice::Output()
@@ -208,7 +219,7 @@ std::shared_ptr<TSoundOutput> TSoundDevice::OpenWithin(Uint32 limitMs, bool serv
         std::string why;
     };
     auto attempt = std::make_shared<Attempt>();
-    std::thread([attempt, chosen = FDrivers, serversOnly] {
+    RunDetached([attempt, chosen = FDrivers, serversOnly] {
         std::vector<std::string> drivers = Drivers(chosen);
         if (serversOnly)
             std::erase_if(drivers, [](const std::string& d) { return !IsServer(d); });
@@ -219,7 +230,7 @@ std::shared_ptr<TSoundOutput> TSoundDevice::OpenWithin(Uint32 limitMs, bool serv
         attempt->why = std::move(reason);
         attempt->finished = true;
         attempt->done.notify_all();
-    }).detach();
+    });
     std::unique_lock<std::mutex> lock(attempt->mutex);
     stuck = !attempt->done.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return attempt->finished; });
     if (stuck)
