@@ -1,5 +1,6 @@
 // From the bleat call to the first mixer callback that carries the bleat, with the river looping
-// before it as in the game; the first bleat of a kind also decodes it.
+// before it as in the game, on SDL's dummy driver; the first bleat of a kind also decodes it. What a
+// player hears through a sound server is sound_server_bench's.
 #include "MMSystem.h"
 #include "MainUnit.h"
 
@@ -35,7 +36,10 @@ void AfterMix(void*, Uint8*, int)
 bool StartRiver()
 {
     static const bool ready = [] {
-        PlayRiver(); // opens the device, as the window's show does
+        PlayRiver(); // starts opening the device, as the window's show does; the river starts once it is open
+        const Uint64 deadline = SDL_GetTicks64() + 2000;
+        while (!Mix_Playing(0) && SDL_GetTicks64() < deadline)
+            SDL_Delay(5);
         if (!Mix_Playing(0))
             return false;
         River.store(Mix_GetChunk(0));

@@ -37,6 +37,7 @@ def main():
     x11_scale2 = load(folder, "compose_x11_scale2.json")
     move = load(folder, "move_x11.json")
     sound = load(folder, "sound.json")
+    sound_server = load(folder, "sound_server.json")
     process = load(folder, "process.json")
     start = find(process, "BM_StartUp")
     exits = find(process, "BM_Exit")
@@ -90,10 +91,25 @@ def main():
          "SDL2+ttf+mixer", start["ref_full_rss_mb"], "ratio", 1.3),
         ("  at the first frame (info)", "MiB", start["vusk_first_frame_rss_mb"],
          "bare SDL2 window", start["ref_window_rss_mb"], "info", None),
-        ("Bleat call to first mix, first", "ms", us(find(sound, "BM_BleatFirst"), "real_time") / 1000,
-         "", None, "max", 15.0),
-        ("Bleat call to first mix, again", "ms", us(find(sound, "BM_BleatAgain"), "real_time") / 1000,
-         "", None, "max", 15.0),
+        ("Bleat call to first mix, dummy driver, first (info)", "ms",
+         us(find(sound, "BM_BleatFirst"), "real_time") / 1000, "", None, "info", None),
+        ("  again (info)", "ms", us(find(sound, "BM_BleatAgain"), "real_time") / 1000, "", None, "info", None),
+    ]
+    for server, frames in (("PulseAudio", 2048), ("PipeWire", 1024)):
+        s = find(sound_server, "BM_Sound" + server)
+        ref_name = f"SDL2_mixer, {frames} frames"
+        rows += [
+            (f"Press to bleat heard, {server}, worst of 10", "ms", s["vusk_latency_max_ms"],
+             ref_name, s["ref_latency_max_ms"], "max", 50.0),
+            ("  median (info)", "ms", s["vusk_latency_ms"], ref_name, s["ref_latency_ms"], "info", None),
+            (f"Dropouts a minute, one core busy, {server}", "/min", s["vusk_dropouts_per_min"],
+             ref_name, s["ref_dropouts_per_min"], "max", 0.0),
+            (f"  CPU 10 s of river, game, {server} (info)", "ms", s["vusk_cpu_ms"],
+             ref_name, s["ref_cpu_ms"], "info", None),
+            (f"  CPU 10 s of river, the server, {server} (info)", "ms", s["vusk_server_cpu_ms"],
+             ref_name, s["ref_server_cpu_ms"], "info", None),
+        ]
+    rows += [
         ("Stripped executable", "KiB", size_kib("vusk.size"),
          "SDL2+ttf+mixer", size_kib("reference_full.size"), "info", None),
     ]

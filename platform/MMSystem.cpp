@@ -1,13 +1,9 @@
-// PlaySoundA over SDL2_mixer: one voice, resources decoded once, blocking one-shots that cannot hang.
+// PlaySoundA: the three uses over one voice; sounds decoded once into the format every device is
+// opened in; the device itself is TSoundDevice's.
 #include "MMSystem.h"
+#include "SoundDevice.h"
 #include "Wave.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
-
-#include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
@@ -15,14 +11,7 @@
 namespace vcl {
 namespace {
 
-constexpr int kRateHz = kWaveRateHz;
-// 5.8 ms at 44.1 kHz: a bleat reaches the device within about two of these after its call.
-constexpr int kBufferFrames = 256;
-constexpr int kVoice = 0;
-// A one-shot waits this much beyond its length before it gives up on a stalled device.
-constexpr Uint32 kStallMarginMs = 500;
-// A purge waits at most this long for the device to take the silence.
-constexpr Uint32 kPurgeWaitMs = 100;
+const DeviceSpec kDevice{kOutputRateHz, kOutputChannels, AUDIO_S16SYS};
 
 // The resource whose data starts at `data`, if it is one of the module's.
 const TResourceEntry* ResourceAt(const void* data)
@@ -34,138 +23,36 @@ const TResourceEntry* ResourceAt(const void* data)
     return nullptr;
 }
 
-class Audio {
-public:
-    static Audio& The()
-    {
-        // Never destroyed: the device may run until the process ends, its thread still mixing
-        // these chunks while static objects are torn down.
-        static Audio* audio = new Audio;
-        return *audio;
+TSoundDevice::Sound Shared(ChunkPtr chunk)
+{
+    return chunk ? TSoundDevice::Sound(std::move(chunk)) : nullptr;
+}
+
+// The decoded sound at `data`, or null when it cannot be played. Resources are decoded once and
+// kept; other memory is decoded on every call (the device keeps it while it plays).
+TSoundDevice::Sound SoundAt(const void* data)
+{
+    static std::map<const TResourceEntry*, TSoundDevice::Sound> resources;
+    const TResourceEntry* resource = ResourceAt(data);
+    if (resource == nullptr) {
+        // Trust the image's own size: the caller owns memory we know nothing else of.
+        return Shared(DecodeWave(data, kMaxRiffBytes, kDevice));
     }
+    auto it = resources.find(resource);
+    if (it != resources.end())
+        return it->second;
+    // A failure is not kept: SDL_mixer decodes the uncommon encodings only while it has a device.
+    TSoundDevice::Sound sound = Shared(DecodeWave(resource->data, resource->size, kDevice));
+    if (sound)
+        resources.emplace(resource, sound);
+    return sound;
+}
 
-    // Opens the device on first use; false, once said on standard error, when there is none.
-    bool Ready()
-    {
-        if (FTried)
-            return FOpen;
-        FTried = true;
-        // The mixer adopts the device's rate and channel count, so sounds are converted once when
-        // decoded rather than on every buffer; the sample format and the buffer size stay as asked.
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
-            Mix_OpenAudioDevice(kRateHz, AUDIO_S16SYS, 2, kBufferFrames, nullptr,
-                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) != 0) {
-            std::fprintf(stderr, "no sound: %s\n", SDL_GetError());
-            return false;
-        }
-        int rate = 0, channels = 0;
-        Uint16 format = 0;
-        Mix_QuerySpec(&rate, &format, &channels);
-        FBytesPerSecond = std::max(1, rate * channels * static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8));
-        FDevice = DeviceSpec{rate, channels, format};
-        Mix_AllocateChannels(1);
-        FFinished = SDL_CreateSemaphore(0);
-        FMixed = SDL_CreateSemaphore(0);
-        Mix_ChannelFinished([](int) { SDL_SemPost(The().FFinished); });
-        Mix_RegisterEffect(MIX_CHANNEL_POST, AfterMix, nullptr, nullptr);
-        FOpen = true;
-        return true;
-    }
-
-    bool Playing() const { return Mix_Playing(kVoice) != 0; }
-
-    // The decoded sound at `data`, or null when it cannot be played. Resources are decoded once and
-    // kept; other memory is decoded on every call and kept while it plays.
-    Mix_Chunk* ChunkOf(const void* data)
-    {
-        const TResourceEntry* resource = ResourceAt(data);
-        if (resource == nullptr) {
-            // Trust the image's own size: the caller owns memory we know nothing else of.
-            FNextLoose = DecodeWave(data, kMaxRiffBytes, FDevice);
-            return FNextLoose.get();
-        }
-        auto it = FResources.find(resource);
-        if (it == FResources.end())
-            it = FResources.emplace(resource, DecodeWave(resource->data, resource->size, FDevice)).first;
-        return it->second.get();
-    }
-
-    Mix_Chunk* DefaultChunk()
-    {
-        if (!FDefault)
-            FDefault = DecodeWave(DefaultSound().data(), DefaultSound().size(), FDevice);
-        return FDefault.get();
-    }
-
-    // Stops the voice; returns once the device has been handed a silent buffer (or after a bounded
-    // wait), so that whatever ends next, the process or the window, ends in silence. False when
-    // there is no device (it is not opened for this).
-    bool Purge()
-    {
-        if (!FOpen)
-            return false;
-        if (FSilent)
-            return true; // nothing has started since the last purge: no need to wait again
-        Halt();
-        while (SDL_SemTryWait(FMixed) == 0) {
-        }
-        FWantMixed.store(true);
-        SDL_SemWaitTimeout(FMixed, kPurgeWaitMs);
-        FWantMixed.store(false);
-        FSilent = true;
-        return true;
-    }
-
-    void Start(Mix_Chunk* chunk, int loops)
-    {
-        FSilent = false;
-        Halt();
-        FLoose = std::move(FNextLoose);
-        Mix_PlayChannel(kVoice, chunk, loops);
-    }
-
-    // Plays once and returns when it has ended, or when it should have if the device stalls.
-    void PlayToEnd(Mix_Chunk* chunk)
-    {
-        FSilent = false;
-        Halt();
-        FLoose = std::move(FNextLoose);
-        if (Mix_PlayChannel(kVoice, chunk, 0) < 0)
-            return;
-        const Uint64 lengthMs = Uint64{chunk->alen} * 1000 / static_cast<Uint64>(FBytesPerSecond);
-        if (SDL_SemWaitTimeout(FFinished, static_cast<Uint32>(lengthMs) + kStallMarginMs) != 0)
-            Halt(); // a stalled device: the sound counts as ended, so that what follows may play
-    }
-
-private:
-    void Halt()
-    {
-        Mix_HaltChannel(-1);
-        while (SDL_SemTryWait(FFinished) == 0) {
-        }
-    }
-
-    // Runs on the audio thread after each mix, the final buffer in hand.
-    static void AfterMix(int, void*, int, void*)
-    {
-        Audio& audio = The();
-        if (audio.FWantMixed.exchange(false))
-            SDL_SemPost(audio.FMixed);
-    }
-
-    bool FTried = false;
-    bool FOpen = false;
-    bool FSilent = false; // purged, and nothing started since
-    int FBytesPerSecond = kRateHz * 4;
-    DeviceSpec FDevice;
-    SDL_sem* FFinished = nullptr;
-    SDL_sem* FMixed = nullptr;
-    std::atomic<bool> FWantMixed{false};
-    std::map<const TResourceEntry*, ChunkPtr> FResources;
-    ChunkPtr FDefault;
-    ChunkPtr FLoose;     // decoded from caller memory, playing or last played
-    ChunkPtr FNextLoose; // decoded from caller memory, about to play
-};
+TSoundDevice::Sound Default()
+{
+    static const TSoundDevice::Sound sound = Shared(DecodeWave(DefaultSound().data(), DefaultSound().size(), kDevice));
+    return sound;
+}
 
 } // namespace
 
@@ -177,32 +64,29 @@ std::span<const unsigned char> DefaultSound()
 
 BOOL PlaySoundA(const char* sound, HMODULE module, DWORD flags)
 {
-    Audio& audio = Audio::The();
+    TSoundDevice& device = TSoundDevice::The();
     if (sound == nullptr || (flags & SND_PURGE))
-        return audio.Purge() ? 1 : 0;
-    if (!audio.Ready())
-        return 0;
-    if ((flags & SND_NOSTOP) && audio.Playing())
+        return device.Purge() ? 1 : 0;
+    device.Open();
+    if ((flags & SND_NOSTOP) && device.Playing())
         return 0;
 
-    Mix_Chunk* chunk = nullptr;
+    TSoundDevice::Sound chunk;
     if ((flags & SND_RESOURCE) == SND_RESOURCE)
-        chunk = audio.ChunkOf(LockResource(LoadResource(module, FindResourceA(module, sound, "WAVE"))));
+        chunk = SoundAt(LockResource(LoadResource(module, FindResourceA(module, sound, "WAVE"))));
     else if (flags & SND_MEMORY)
-        chunk = audio.ChunkOf(sound);
+        chunk = SoundAt(sound);
     if (chunk == nullptr) {
         if (flags & SND_NODEFAULT)
             return 0;
-        chunk = audio.DefaultChunk();
+        chunk = Default();
         if (chunk == nullptr)
             return 0;
     }
 
-    if (flags & SND_ASYNC)
-        audio.Start(chunk, (flags & SND_LOOP) ? -1 : 0);
-    else
-        audio.PlayToEnd(chunk);
-    return 1;
+    const bool started = (flags & SND_ASYNC) ? device.Start(std::move(chunk), (flags & SND_LOOP) != 0)
+                                             : device.PlayToEnd(std::move(chunk));
+    return started ? 1 : 0;
 }
 
 } // namespace vcl

@@ -1,4 +1,4 @@
-// PlaySoundA: one voice over SDL2_mixer, with the three uses the program makes of it.
+// PlaySoundA: one voice, with the three uses the program makes of it.
 #pragma once
 
 #include "Resources.h"
@@ -21,19 +21,22 @@ inline constexpr DWORD SND_PURGE = 0x0040;
 inline constexpr DWORD SND_RESOURCE = 0x40004;
 
 // Called on the window thread only. One voice: a new sound stops the one before it. The device
-// opens at the first sound: 44,100 Hz, signed 16-bit, stereo, buffers of 256 frames (5.8 ms), the
-// rate and channel count as the device prefers.
+// opens on a thread of its own, starting at the first sound call, in 44,100 Hz signed 16-bit stereo:
+// on the session's PipeWire server (libpipewire) or PulseAudio server (libpulse), else on SDL's ALSA
+// driver; SDL_AUDIODRIVER names others (see TSoundDevice). No call waits for it, but a blocking
+// one-shot waits for the first open, within its second.
 // SND_MEMORY: `sound` points at a complete RIFF WAVE image. SND_ASYNC returns at once; with SND_LOOP
-// the sound repeats until another call stops it. SND_NOSTOP: while a sound plays, nothing happens
-// and the call returns FALSE.
+// the sound repeats until another call stops it, and starts again from its beginning whenever a
+// device opens anew (the server restarted, the card came back). SND_NOSTOP: while a sound plays,
+// nothing happens and the call returns FALSE.
 // SND_RESOURCE: `sound` names a WAVE resource of `module`. Without SND_ASYNC the call stops what
 // plays and returns when the sound has ended (at most half a second later than its length, should
 // the device stall).
 // A sound that cannot be played is replaced by DefaultSound(), unless SND_NODEFAULT.
-// SND_PURGE or a null sound: stops everything; returns once the device has taken the silence (one
-// buffer, a few milliseconds), so that a close or an exit right after ends in silence.
-// No audio device, or one that fails to open: one line on standard error at the first sound, then
-// every call returns FALSE at once.
+// SND_PURGE or a null sound: stops everything; returns once the device plays silence (a bounded
+// wait of a few milliseconds), so that a close or an exit right after ends in silence.
+// No audio device, or one that fails to open within a second: one line on standard error, and every
+// call returns FALSE at once. A device that goes away: one line, then it is opened again.
 BOOL PlaySoundA(const char* sound, HMODULE module, DWORD flags);
 
 // The layer's own short sound (a RIFF WAVE image) for a sound that cannot be played.

@@ -22,8 +22,12 @@ constexpr float kSilence = 1.0f / kFullScale;
 constexpr std::size_t kProbeFrames = 2048;
 constexpr double kNoEnergy = 1e-9;
 constexpr std::size_t kRefineFrames = 64;
+// The precision to which a cut inside a block is found.
+constexpr std::size_t kCutFrames = 16;
 
-Pcm FromS16(const Uint8* bytes, std::size_t count)
+} // namespace
+
+Pcm FromS16(const unsigned char* bytes, std::size_t count)
 {
     Pcm pcm;
     pcm.samples.resize(count / 2);
@@ -34,6 +38,8 @@ Pcm FromS16(const Uint8* bytes, std::size_t count)
     pcm.samples.resize(pcm.Frames() * kChannels);
     return pcm;
 }
+
+namespace {
 
 float At(const Pcm& clip, std::size_t sample, bool loop)
 {
@@ -151,8 +157,17 @@ std::size_t Follows(const Pcm& out, std::size_t at, const Pcm& clip, bool loop)
         std::size_t n = std::min(kBufferFrames, out.Frames() - at - run);
         if (!loop)
             n = std::min(n, clip.Frames() - run);
-        if (n == 0 || Similarity(out, at + run, clip, run, n) < kSame)
+        if (n == 0)
             break;
+        if (Similarity(out, at + run, clip, run, n) < kSame) {
+            // A server cuts a sound at any frame: the part of the block before the cut still counts.
+            std::size_t part = n;
+            while (part > kCutFrames && Similarity(out, at + run, clip, run, part) < kSame)
+                part -= kCutFrames;
+            if (part > kCutFrames)
+                run += part;
+            break;
+        }
         run += n;
     }
     return run;
@@ -179,11 +194,18 @@ std::vector<Segment> Segments(const Pcm& out, std::size_t from, const std::vecto
         const std::size_t sound = NextSound(out, pos);
         if (sound >= out.Frames())
             break;
-        // A clip may open with a few silent frames, and a cut lands anywhere in a mixed buffer.
+        // A clip may open with a few silent frames, and a cut lands anywhere in a mixed buffer. A
+        // server cuts at any frame: the loop before may have been followed up to a block into the
+        // quiet opening of what cut it, so the search goes back that far.
+        const bool afterLoop = !found.empty() && found.back().name != "?" && found.back().frames > 1;
+        const std::size_t back = afterLoop ? std::min(kBufferFrames, found.back().frames - 1) : 0;
         const Known* best = nullptr;
         std::size_t bestAt = 0;
         for (const Known& k : known) {
-            const std::optional<std::size_t> at = Find(out, *k.clip, pos, sound + kBufferFrames);
+            // A tone repeats itself: an opening found a few periods early does not go on as the clip.
+            std::optional<std::size_t> at = Find(out, *k.clip, pos - back, sound + kBufferFrames);
+            while (at && Follows(out, *at, *k.clip, k.loop) == 0)
+                at = Find(out, *k.clip, *at + 1, sound + kBufferFrames);
             if (at && (best == nullptr || *at < bestAt)) {
                 best = &k;
                 bestAt = *at;
@@ -197,10 +219,20 @@ std::vector<Segment> Segments(const Pcm& out, std::size_t from, const std::vecto
             pos = sound + kBufferFrames;
             continue;
         }
+        if (bestAt < pos)
+            found.back().frames = bestAt - found.back().at;
         const std::size_t run = std::max<std::size_t>(1, Follows(out, bestAt, *best->clip, best->loop));
         found.push_back({best->name, bestAt, run});
         pos = bestAt + run;
     }
+    // A server cuts a sound with a ramp of a millisecond or two: what it leaves after the part that
+    // still matches is not a sound of its own.
+    std::erase_if(found, [&found](const Segment& s) {
+        const std::size_t i = static_cast<std::size_t>(&s - found.data());
+        return s.name == "?" && s.frames <= kBufferFrames && i > 0 && found[i - 1].name != "?" &&
+               found[i - 1].at + found[i - 1].frames + kCutFrames >= s.at &&
+               (i + 1 == found.size() || found[i + 1].name != "?");
+    });
     return found;
 }
 

@@ -25,6 +25,8 @@ struct Pcm {
     std::size_t Frames() const { return samples.size() / kChannels; }
 };
 
+// Signed 16-bit little-endian interleaved stereo bytes (a disk-driver file, a server's recording).
+Pcm FromS16(const unsigned char* bytes, std::size_t count);
 // The whole of a disk-driver output file (empty when there is none).
 Pcm ReadRaw(const std::string& path);
 // How many whole frames the file holds now, without reading it.
@@ -49,7 +51,8 @@ std::optional<std::size_t> Find(const Pcm& out, const Pcm& clip, std::size_t fro
                                 std::size_t to = static_cast<std::size_t>(-1));
 
 // How many frames from `at` the output goes on being the clip played from its beginning, repeated
-// when `loop`; measured in blocks of kBufferFrames, the last block of a one-shot clip included.
+// when `loop`; measured in blocks of kBufferFrames, the last block of a one-shot clip included, and
+// within the block where it stops to 16 frames (a server cuts a sound at any frame).
 std::size_t Follows(const Pcm& out, std::size_t at, const Pcm& clip, bool loop);
 
 // True when no sample of frames [from, to) is louder than the least step above silence.
@@ -72,7 +75,8 @@ struct Segment {
     std::size_t frames;
 };
 
-// The output from `from` cut into what sounds in it, in order; the silence between them left out.
+// The output from `from` cut into what sounds in it, in order; the silence between them left out, and
+// the ramp (up to a block) with which a server ends a sound it cuts.
 std::vector<Segment> Segments(const Pcm& out, std::size_t from, const std::vector<Known>& known);
 // "river 0.012 s + 1.300 s, bee 1.312 s + 0.693 s", for failure messages.
 std::string Describe(const std::vector<Segment>& segments);

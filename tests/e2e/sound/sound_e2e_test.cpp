@@ -79,6 +79,18 @@ protected:
             << "the sound output stalled at " << audio::Seconds(audio::RawFrames(audioPath)) << " s";
     }
 
+    // Waits until the sound so far is `names`, the last of them heard for `seconds` at least: a
+    // bleat starts when the game takes its press, which a busy machine may delay.
+    void ListenUntil(const Names& names, double seconds)
+    {
+        const auto minFrames = static_cast<std::size_t>(seconds * audio::kRateHz);
+        std::vector<audio::Segment> heard;
+        EXPECT_TRUE(e2e::WaitUntil([&] {
+            heard = Heard(audio::ReadRaw(audioPath));
+            return audio::Names(heard) == names && heard.back().frames >= minFrames;
+        })) << "heard " << audio::Describe(heard);
+    }
+
     // Closes the window as a window manager would and returns everything the game played.
     audio::Pcm CloseAndRecord()
     {
@@ -127,10 +139,10 @@ TEST_F(GameSound, EachMoveBleatsItsColourWholeThenTheRiverStartsAgainFromItsBegi
     Listen(0.5);
     Press(2);
     Press(3); // white
-    Listen(audio::Seconds(Bee().Frames()) + 0.3);
+    ListenUntil({"river", "bee", "river"}, 0.3);
     Press(4);
     Press(2); // black
-    Listen(audio::Seconds(Mee().Frames()) + 0.3);
+    ListenUntil({"river", "bee", "river", "mee", "river"}, 0.3);
     const audio::Pcm out = CloseAndRecord();
 
     const std::vector<audio::Segment> heard = Heard(out);
@@ -151,10 +163,12 @@ TEST_F(GameSound, PressesMadeDuringABleatAreHandledAfterIt)
     Listen(audio::Seconds(Bee().Frames() + Mee().Frames()) + 0.3);
     const audio::Pcm out = CloseAndRecord();
 
-    // Between the bleats the river restarts, for as long as the two presses take: maybe not a buffer.
+    // Between the bleats the river restarts, for as long as the two presses take: maybe less than a
+    // buffer, too little for the matcher to name it.
     std::vector<audio::Segment> heard = Heard(out);
     const std::string told = audio::Describe(heard);
-    if (heard.size() == 5 && heard[2].name == "river")
+    if (heard.size() == 5 &&
+        (heard[2].name == "river" || (heard[2].name == "?" && heard[2].frames <= audio::kBufferFrames)))
         heard.erase(heard.begin() + 2);
     ASSERT_EQ(audio::Names(heard), (Names{"river", "bee", "mee", "river"})) << told;
     EXPECT_EQ(heard[1].frames, Bee().Frames()) << told;

@@ -1,0 +1,132 @@
+// Recorder: parec or pw-record into a pipe, a thread that reads it and stamps each piece's arrival.
+#include "harness/recorder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "harness/sound_server.h"
+
+namespace e2e {
+namespace {
+
+constexpr std::size_t kReadBytes = 1 << 16;
+constexpr std::chrono::seconds kWindow{1};
+constexpr std::chrono::seconds kStopGrace{5};
+
+std::string Command(const SoundServer& server, int pipewireQuantum, int fd)
+{
+    const std::string sink = SoundServer::kSink;
+    const std::string rate = std::to_string(SoundServer::kRateHz);
+    std::string command;
+    if (server.Kind() == SoundServerKind::PulseAudio)
+        command = "parec --device=" + sink + ".monitor --raw --format=s16le --rate=" + rate +
+                  " --channels=2 --latency-msec=5";
+    else
+        command = "pw-record --target " + sink + " -P '{ stream.capture.sink = true }' --latency " +
+                  std::to_string(pipewireQuantum) + " --rate " + rate + " --channels 2 --format s16 -";
+    command += " >/dev/fd/" + std::to_string(fd); // the shell's >&N takes one digit only
+    // The instrument must not drop what the server played: a recorder that misses its turn loses
+    // a quantum, which would read as a dropout of the game. Real time where the test may.
+    return "if chrt -f 10 true 2>/dev/null; then exec chrt -f 10 " + command + "; else exec " + command + "; fi";
+}
+
+} // namespace
+
+Recorder::Recorder(const SoundServer& server, int pipewireQuantum, std::chrono::milliseconds timeout)
+    : rateHz_(SoundServer::kRateHz)
+{
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("cannot create a pipe for the recorder: ") + std::strerror(errno));
+    try {
+        process_ = std::make_unique<Process>(
+            std::vector<std::string>{"sh", "-c", Command(server, pipewireQuantum, pipeFds[1])},
+            server.ClientEnvironment(), std::vector<int>{pipeFds[1]});
+    } catch (...) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        throw;
+    }
+    close(pipeFds[1]);
+    reader_ = std::thread([this, fd = pipeFds[0]] { Read(fd); });
+    if (!WaitFrames(1, timeout)) {
+        const std::string log = Log();
+        process_->Kill();
+        reader_.join();
+        throw std::runtime_error("the recorder recorded nothing; it said:\n" + log);
+    }
+}
+
+Recorder::~Recorder()
+{
+    process_->Signal(SIGTERM);
+    if (!process_->WaitExit(kStopGrace))
+        process_->Kill();
+    reader_.join();
+}
+
+void Recorder::Read(int fd)
+{
+    std::vector<unsigned char> buffer(kReadBytes);
+    for (;;) {
+        const ssize_t got = read(fd, buffer.data(), buffer.size());
+        const Clock::time_point at = Clock::now();
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        std::lock_guard<std::mutex> lock(mutex_);
+        pieces_.push_back({at, bytes_.size() / kBytesPerFrame});
+        bytes_.insert(bytes_.end(), buffer.data(), buffer.data() + got);
+    }
+    close(fd);
+}
+
+std::size_t Recorder::Frames() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bytes_.size() / kBytesPerFrame;
+}
+
+std::vector<unsigned char> Recorder::Bytes() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::vector<unsigned char>(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(
+                                                                             bytes_.size() / kBytesPerFrame * kBytesPerFrame));
+}
+
+bool Recorder::WaitFrames(std::size_t frames, std::chrono::milliseconds timeout) const
+{
+    return WaitUntil([&] { return Frames() >= frames; }, timeout);
+}
+
+std::optional<Recorder::Clock::time_point> Recorder::LeftServerAt(std::size_t frame) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto holding = std::upper_bound(pieces_.begin(), pieces_.end(), frame,
+                                          [](std::size_t f, const Piece& p) { return f < p.firstFrame; });
+    if (holding == pieces_.begin() || frame >= bytes_.size() / kBytesPerFrame)
+        return std::nullopt;
+    const Clock::time_point arrived = std::prev(holding)->at;
+    const auto frameTime = [this](std::size_t n) {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(static_cast<double>(n) / rateHz_));
+    };
+    // Offsets as time points: the arrival less the time the frames before the piece take to play.
+    Clock::time_point offset = arrived - frameTime(frame);
+    for (const Piece& p : pieces_)
+        if (p.at >= arrived - kWindow && p.at <= arrived + kWindow)
+            offset = std::min(offset, p.at - frameTime(p.firstFrame));
+    return offset + frameTime(frame);
+}
+
+std::string Recorder::Log() const
+{
+    return process_->Output();
+}
+
+} // namespace e2e

@@ -1,0 +1,71 @@
+// Recorder: what a SoundServer's sink plays, recorded from its monitor as it happens, with the time
+// each piece reached this process, so that a frame of the recording can be put on the test's clock.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness/process.h"
+#include "harness/wait.h"
+
+namespace e2e {
+
+class SoundServer;
+
+class Recorder {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int kBytesPerFrame = 4;
+
+    // Records SoundServer::kSink's monitor as signed 16-bit little-endian stereo at the sink's rate:
+    // parec on PulseAudio, pw-record on PipeWire, each asking for small pieces. On PipeWire the
+    // recorder asks for a quantum of `pipewireQuantum` frames (a desktop's usual one): no smaller
+    // than what the client under test asks, so that recording never changes the quantum it gets. Returns once
+    // the first piece has arrived, so that what is played from then on is all recorded. Throws
+    // std::runtime_error when the recorder cannot be started or records nothing within `timeout`.
+    explicit Recorder(const SoundServer& server, int pipewireQuantum = 1024,
+                      std::chrono::milliseconds timeout = kPatience);
+    // Stops the recorder.
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // Whole frames recorded so far.
+    std::size_t Frames() const;
+    // The recording so far: interleaved samples, little-endian bytes as the recorder wrote them.
+    std::vector<unsigned char> Bytes() const;
+    // Waits until at least `frames` frames have been recorded; false once `timeout` has passed.
+    bool WaitFrames(std::size_t frames, std::chrono::milliseconds timeout = kPatience) const;
+    // When `frame` left the server, on this process's steady clock. A piece that arrives at t and
+    // begins with frame s shows that s had left by t; the server plays at a steady rate, so frame n
+    // left at offset + n / rate, and the offset taken is the least that the pieces arriving within a
+    // second of the frame allow: late reads of this process make no frame later, and a timeline
+    // that jumps (the server or the recording restarted) is read locally. nullopt before the frame
+    // has been recorded.
+    std::optional<Clock::time_point> LeftServerAt(std::size_t frame) const;
+    // What the recorder has written to its standard error, for failure messages.
+    std::string Log() const;
+
+private:
+    struct Piece {
+        Clock::time_point at;
+        std::size_t firstFrame;
+    };
+    void Read(int fd);
+
+    int rateHz_;
+    std::unique_ptr<Process> process_;
+    std::thread reader_;
+    mutable std::mutex mutex_;
+    std::vector<unsigned char> bytes_;
+    std::vector<Piece> pieces_;
+};
+
+} // namespace e2e
