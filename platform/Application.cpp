@@ -66,8 +66,8 @@ void TApplication::Initialize()
         throw Exception(DisplayFailure("no X11 or Wayland display answered"));
     }
     // X11's shared-memory framebuffer is the fastest way to the screen: an OpenGL-backed one costs
-    // start-up time and memory without a GPU. Wayland has no plain framebuffer, so there the surface
-    // is the driver's texture (through Mesa's software OpenGL where there is no GPU).
+    // start-up time and memory without a GPU. Wayland has no plain framebuffer, so there the window
+    // draws through a renderer's texture (Mesa's software OpenGL where there is no GPU).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, driver == "wayland" ? "1" : "0");
     FVideoReady = true;
     // Overlaps with reading the window's layout and pictures.

@@ -3,6 +3,7 @@
 #include "NativeWindow.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vcl {
 namespace {
@@ -12,18 +13,6 @@ namespace {
 int Designed(int device, int scale)
 {
     return device >= 0 ? device / scale : -((-device + scale - 1) / scale);
-}
-
-// Device pixels per unit of the pointer's coordinates: 1, but for a window whose system counts in
-// logical pixels (a HiDPI window under Wayland).
-int PixelsPerPoint(SDL_Window* window)
-{
-    int points = 0, pixels = 0;
-    if (window == nullptr)
-        return 1;
-    SDL_GetWindowSize(window, &points, nullptr);
-    SDL_GetWindowSizeInPixels(window, &pixels, nullptr);
-    return points > 0 && pixels > points ? pixels / points : 1;
 }
 
 TMouseButton ButtonOf(Uint8 sdlButton)
@@ -161,8 +150,10 @@ void TForm::HandleInput(const SDL_Event& event)
     // Presses and motion arrive in the window's coordinates; the controls and the rules live in
     // designed pixels.
     const int b = FBorderWidth;
-    const int perPoint = PixelsPerPoint(FWindow ? FWindow->Handle() : nullptr);
-    const auto designed = [&](int windowCoordinate) { return Designed(windowCoordinate * perPoint, FScale); };
+    const double perPoint = FWindow ? FWindow->PixelsPerPoint() : 1.0;
+    const auto designed = [&](int windowCoordinate) {
+        return Designed(static_cast<int>(std::floor(windowCoordinate * perPoint)), FScale);
+    };
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN: {
         const Uint8 sdl = event.button.button;

@@ -6,15 +6,25 @@
 
 #include <SDL_syswm.h>
 
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace vcl {
 
 TNativeWindow::TNativeWindow(const std::string& title, int clientWidth, int clientHeight, bool dialogFrame)
 {
-    FWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                               clientWidth, clientHeight, SDL_WINDOW_HIDDEN);
+    // SDL 2.26's Wayland window surface is sized in points and enlarged by the compositor on a
+    // scaled output, which blurs the text: there the window draws its pixels itself, at full size.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool ownPixels = driver != nullptr && std::strcmp(driver, "wayland") == 0;
+    FWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, clientWidth,
+                               clientHeight, SDL_WINDOW_HIDDEN | (ownPixels ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
     CheckSdl(FWindow != nullptr, "couldn't create the window \"" + title + "\"");
+    if (ownPixels) {
+        FCanvas = std::make_unique<TWindowCanvas>(FWindow);
+        SetClientSize(clientWidth, clientHeight);
+    }
     MarkStartupWindow(FWindow);
     if (dialogFrame)
         wm::AskForDialogFrame(FWindow);
@@ -29,6 +39,7 @@ TNativeWindow::TNativeWindow(const std::string& title, int clientWidth, int clie
 
 TNativeWindow::~TNativeWindow()
 {
+    FCanvas.reset();
     wm::Forget(FWindow);
     SDL_DestroyWindow(FWindow);
 }
@@ -40,14 +51,26 @@ void TNativeWindow::SetTitle(const std::string& title)
 
 void TNativeWindow::SetClientSize(int width, int height)
 {
-    SDL_SetWindowSize(FWindow, width, height);
+    // In whole points: a size in pixels that the output's scale does not divide gets a pixel more,
+    // which the composition fills with the form's colour.
+    const double perPoint = PixelsPerPoint();
+    SDL_SetWindowSize(FWindow, static_cast<int>(std::ceil(width / perPoint - 1e-6)),
+                      static_cast<int>(std::ceil(height / perPoint - 1e-6)));
 }
 
 SDL_Point TNativeWindow::ClientSize() const
 {
     SDL_Point size{0, 0};
-    SDL_GetWindowSize(FWindow, &size.x, &size.y);
+    SDL_GetWindowSizeInPixels(FWindow, &size.x, &size.y);
     return size;
+}
+
+double TNativeWindow::PixelsPerPoint() const
+{
+    int points = 0, pixels = 0;
+    SDL_GetWindowSize(FWindow, &points, nullptr);
+    SDL_GetWindowSizeInPixels(FWindow, &pixels, nullptr);
+    return points > 0 && pixels > points ? static_cast<double>(pixels) / points : 1.0;
 }
 
 std::optional<TFrameExtents> TNativeWindow::FrameExtents()
@@ -82,7 +105,7 @@ void TNativeWindow::Hide()
 SDL_Surface* TNativeWindow::Surface()
 {
     SDL_ClearError();
-    SDL_Surface* surface = SDL_GetWindowSurface(FWindow);
+    SDL_Surface* surface = FCanvas ? FCanvas->Surface() : SDL_GetWindowSurface(FWindow);
     if (surface == nullptr) {
         // SDL gives no reason when the driver has no framebuffer of its own and the hint keeps it
         // from making one out of a texture.
@@ -97,7 +120,10 @@ SDL_Surface* TNativeWindow::Surface()
 
 void TNativeWindow::Present()
 {
-    SDL_UpdateWindowSurface(FWindow);
+    if (FCanvas)
+        FCanvas->Present();
+    else
+        SDL_UpdateWindowSurface(FWindow);
 }
 
 } // namespace vcl

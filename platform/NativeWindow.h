@@ -2,11 +2,13 @@
 // Sizes and positions are in the display's pixels.
 #pragma once
 
+#include "WindowCanvas.h"
 #include "WindowManager.h"
 
 #include <SDL.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,8 +26,12 @@ public:
     SDL_Window* Handle() const { return FWindow; }
     void SetTitle(const std::string& title);
     void SetClientSize(int width, int height);
-    // The client area's size as SDL has it (the size asked for, until the window manager has its say).
+    // The client area's size in pixels as SDL has it (the size asked for, until the window manager
+    // has its say).
     SDL_Point ClientSize() const;
+    // Device pixels to a unit of the window system's coordinates (pointer, window size): 1 but for a
+    // window on a scaled Wayland output, which counts in points.
+    double PixelsPerPoint() const;
     // The frame the window manager will draw, asked for once before the window is first shown;
     // nullopt when no window manager answers.
     std::optional<TFrameExtents> FrameExtents();
@@ -51,6 +57,8 @@ public:
 
 private:
     SDL_Window* FWindow = nullptr;
+    // Where the driver's own window surface would be sized in points (Wayland).
+    std::unique_ptr<TWindowCanvas> FCanvas;
     bool FShown = false;
     bool FFrameAsked = false;
     std::optional<TFrameExtents> FFrame;

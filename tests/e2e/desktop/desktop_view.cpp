@@ -16,11 +16,18 @@ const game_e2e::Picture& Landscape() {
     return p;
 }
 
-bool ShowsClientAt(const e2e::Image& shot, int x, int y) {
+bool ShowsClientAt(const e2e::Image& shot, int x, int y, int scale) {
+    // The strip is exactly as wide as drawn: a compositor's opening animation blends the window's
+    // outer pixels, which would put a corner one pixel in.
+    for (int i = 0; i < scale * kInsetPx; ++i) {
+        if (x + i >= shot.width || y + i >= shot.height || shot.At(x + i, y + i) != kWindowGreen) {
+            return false;
+        }
+    }
     // Spots of the landscape spread over the board, checked through the two-pixel strip.
     constexpr std::array<e2e::Point, 5> kSpots{{{0, 0}, {50, 50}, {200, 20}, {400, 100}, {700, 300}}};
     for (const e2e::Point spot : kSpots) {
-        const int sx = x + kInsetPx + spot.x, sy = y + kInsetPx + spot.y;
+        const int sx = x + scale * (kInsetPx + spot.x), sy = y + scale * (kInsetPx + spot.y);
         if (sx >= shot.width || sy >= shot.height || shot.At(sx, sy) != Landscape().At(spot.x, spot.y)) {
             return false;
         }
@@ -68,12 +75,12 @@ bool StripIsGreen(const e2e::Image& client) {
     return true;
 }
 
-std::optional<e2e::Point> FindClientArea(const e2e::Image& shot) {
+std::optional<e2e::Point> FindClientArea(const e2e::Image& shot, int scale) {
     for (int y = 0; y + kInsetPx < shot.height; ++y) {
         for (int x = 0; x + kInsetPx < shot.width; ++x) {
             if (shot.At(x, y) == kWindowGreen && shot.At(x + 1, y + 1) == kWindowGreen &&
                 (x == 0 || shot.At(x - 1, y) != kWindowGreen) && (y == 0 || shot.At(x, y - 1) != kWindowGreen) &&
-                ShowsClientAt(shot, x, y)) {
+                ShowsClientAt(shot, x, y, scale)) {
                 return e2e::Point{x, y};
             }
         }
@@ -87,6 +94,14 @@ int ClientWidthAt(const e2e::Image& shot, e2e::Point origin) {
         ++width;
     }
     return width;
+}
+
+int ClientHeightAt(const e2e::Image& shot, e2e::Point origin) {
+    int height = 0;
+    while (origin.y + height < shot.height && shot.At(origin.x, origin.y + height) == kWindowGreen) {
+        ++height;
+    }
+    return height;
 }
 
 e2e::Rect FrameOf(e2e::XClient& x, e2e::WindowId window, const e2e::FrameExtents& frame) {

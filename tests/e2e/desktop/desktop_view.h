@@ -29,10 +29,12 @@ char FirstCell(const e2e::Image& client);
 // True when the picture's two outer rows and columns are the window colour all round.
 bool StripIsGreen(const e2e::Image& client);
 // The top-left corner of the game's client area in a screenshot (found by its window-colour strip
-// and the landscape inside it), or nullopt when it is not on the picture.
-std::optional<e2e::Point> FindClientArea(const e2e::Image& shot);
+// and the landscape inside it, drawn `scale` times as large), or nullopt when it is not on the picture.
+std::optional<e2e::Point> FindClientArea(const e2e::Image& shot, int scale = 1);
 // The width of the window-colour run that starts at the client area's top-left corner.
 int ClientWidthAt(const e2e::Image& shot, e2e::Point origin);
+// The height of the window-colour run that goes down from there.
+int ClientHeightAt(const e2e::Image& shot, e2e::Point origin);
 
 // The window's frame on the screen: the client area read from the X server, grown by the extents
 // the window manager published.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -142,22 +143,37 @@ WindowManager::~WindowManager() {
     Stop(*process_);
 }
 
-Weston::Weston(const std::string& display, Size output) : socket_("vusk-wayland") {
+Weston::Weston(const std::string& display, Size output, int scale) : socket_("vusk-wayland") {
     process_ = std::make_unique<Process>(
         std::vector<std::string>{"weston", "--backend=x11-backend.so", "--socket=" + socket_,
                                  "--width=" + std::to_string(output.width),
-                                 "--height=" + std::to_string(output.height), "--use-pixman",
-                                 "--idle-time=0", "--no-config"},
+                                 "--height=" + std::to_string(output.height), "--scale=" + std::to_string(scale),
+                                 "--use-pixman", "--idle-time=0", "--no-config"},
         session_.Variables({{"DISPLAY", display}}));
     const std::string socket_path = session_.RuntimeDir() + "/" + socket_;
     XClient x(display);
     const bool ready = WaitUntil(
         [&] { return !process_->Running() || std::filesystem::exists(socket_path); }, kStartTimeout);
-    if (!ready || !process_->Running() || !x.FindWindow(kOutputTitle, kStartTimeout)) {
+    const std::optional<WindowId> window = ready && process_->Running() ? x.FindWindow(kOutputTitle, kStartTimeout)
+                                                                       : std::nullopt;
+    // Its first picture shows that it is handling the window's events.
+    const Size size = window ? x.ClientSize(*window) : Size{};
+    if (!window || !WaitUntil([&] { return x.Pixel(*window, size.width / 2, size.height / 2) != RGB{}; },
+                              kStartTimeout)) {
         const std::string log = process_->Output();
         Stop(*process_);
         throw std::runtime_error("weston did not start; its log:\n" + log);
     }
+    // weston's X11 backend moves its pointer by how far the X pointer went since it entered the
+    // window; an entry it missed (the pointer inside already as the window appeared) leaves every
+    // later position off by that much. So the pointer enters once more, from below the window, and
+    // stays on the middle of the panel.
+    if (x.ClientSize(x.Root()).height <= size.height) {
+        Stop(*process_);
+        throw std::runtime_error("the screen must be taller than weston's window, so that the pointer can enter it");
+    }
+    x.Move(*window, size.width / 2, size.height);
+    x.Move(*window, size.width / 2, 2);
 }
 
 Weston::~Weston() {

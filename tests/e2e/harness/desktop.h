@@ -70,9 +70,11 @@ class Weston {
 public:
     static constexpr const char* kOutputTitle = "Weston Compositor - screen0";
 
-    // Starts weston with an output of that size and returns once clients can connect and its
-    // window is on the X server. Throws std::runtime_error with its log otherwise.
-    Weston(const std::string& display, Size output);
+    // Starts weston with an output of that size in points at that scale (its X window is `scale`
+    // times as large) and returns once clients can connect and its window is on the X server, with
+    // the pointer on the middle of its panel. The screen must be taller than that window. Throws
+    // std::runtime_error with its log otherwise.
+    Weston(const std::string& display, Size output, int scale = 1);
     ~Weston();
     Weston(const Weston&) = delete;
     Weston& operator=(const Weston&) = delete;

@@ -15,47 +15,16 @@
 #include "harness/wait.h"
 #include "harness/x_client.h"
 #include "harness/xvfb.h"
+#include "scaled_view.h"
 
 namespace {
 
 using namespace game_e2e;
+using namespace scaled_e2e;
 using namespace std::chrono_literals;
 
 constexpr int kScreenWidthPx = 3840;
 constexpr int kScreenHeightPx = 2160;
-constexpr e2e::RGB kButtonFace{212, 208, 200};
-
-// Designed client rectangles where text is drawn: the three labels of the rules panel and the
-// captions of the two buttons (right of their glyphs, inside their focus rings).
-struct Box {
-    int x, y, w, h;
-    bool Contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
-};
-constexpr Box kExitCaption{186 + 33, 410 + 5, 37, 15};
-constexpr Box kTextBoxes[] = {{772, 34, 131, 19}, {765, 91, 146, 273}, {774, 426, 153, 33}, kExitCaption,
-                              {530 + 33, 410 + 5, 37, 15}};
-
-bool InText(int x, int y) {
-    for (const Box& b : kTextBoxes) {
-        if (b.Contains(x, y)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The designed picture back from a shot `scale` times as large: one pixel of each square.
-e2e::Image Designed(const e2e::Image& shot, int scale) {
-    e2e::Image small;
-    small.width = shot.width / scale;
-    small.height = shot.height / scale;
-    for (int y = 0; y < small.height; ++y) {
-        for (int x = 0; x < small.width; ++x) {
-            small.pixels.push_back(shot.At(scale * x, scale * y));
-        }
-    }
-    return small;
-}
 
 // Loads X resources into the server, as a desktop session does at login.
 void MergeResources(const e2e::Xvfb& xvfb, const std::string& resources) {
@@ -178,68 +147,13 @@ protected:
     e2e::WindowId window = 0;
 };
 
-// How dark text is drawn on a plain ground: its height in rows, and how many of its pixels are ink
-// (at least half covered) and how many lie on its anti-aliased edge (less than half).
-struct Ink {
-    int rows = 0;
-    int full = 0;
-    int edge = 0;
-};
-
-Ink InkOf(const e2e::Image& shot, const Box& box, int scale, e2e::RGB ground) {
-    const double groundLight = ground.r + ground.g + ground.b;
-    Ink result;
-    int top = -1, bottom = -1;
-    for (int y = scale * box.y; y < scale * (box.y + box.h); ++y) {
-        for (int x = scale * box.x; x < scale * (box.x + box.w); ++x) {
-            const e2e::RGB c = shot.At(x, y);
-            const double cover = 1 - (c.r + c.g + c.b) / groundLight;
-            if (cover < 0.05) {
-                continue;
-            }
-            (cover >= 0.5 ? result.full : result.edge)++;
-            top = top < 0 ? y : top;
-            bottom = y;
-        }
-    }
-    result.rows = top < 0 ? 0 : bottom - top + 1;
-    return result;
-}
-
 TEST_P(Scale2Game, TheBoardIsTheDesignedOneEnlargedAndTheTextIsSharp) {
     const e2e::Image big = x.Screenshot(window);
     x.Close(window);
     ASSERT_EQ(run->game.WaitExit(e2e::kPatience), 0) << run->game.Output();
     const e2e::Image small = DesignedShot();
     ASSERT_EQ(small.width, 940);
-    int differ = 0, textDiffer = 0;
-    for (int y = 0; y < big.height; ++y) {
-        for (int x2 = 0; x2 < big.width; ++x2) {
-            const bool same = big.At(x2, y) == small.At(x2 / 2, y / 2);
-            if (InText(x2 / 2, y / 2)) {
-                textDiffer += !same;
-            } else if (!same && ++differ <= 5) {
-                ADD_FAILURE() << "device pixel " << x2 << ", " << y << ": " << big.At(x2, y) << " against "
-                              << small.At(x2 / 2, y / 2);
-            }
-        }
-    }
-    EXPECT_EQ(differ, 0) << "pixels outside the text that are not the designed ones enlarged";
-    EXPECT_GT(textDiffer, 0) << "the text is the designed text enlarged";
-
-    // The Exit button's caption: twice as tall, and its anti-aliased edge no wider than at scale 1,
-    // so it has fewer edge pixels to each ink pixel; the designed text enlarged would keep the
-    // proportion, a blurred one would raise it.
-    const Ink one = InkOf(small, kExitCaption, 1, kButtonFace);
-    const Ink two = InkOf(big, kExitCaption, 2, kButtonFace);
-    ASSERT_GT(one.full, 0);
-    ASSERT_GT(two.full, 0);
-    EXPECT_GE(two.rows, 2 * one.rows - 2);
-    EXPECT_LE(two.rows, 2 * one.rows + 2);
-    const double edgeOne = static_cast<double>(one.edge) / one.full;
-    const double edgeTwo = static_cast<double>(two.edge) / two.full;
-    EXPECT_LT(edgeTwo, 0.75 * edgeOne) << "edge pixels per ink pixel: " << edgeOne << " at scale 1, " << edgeTwo
-                                       << " at scale 2";
+    ExpectEnlargedWithSharperText(big, small, 2);
 }
 
 // Pixels of exactly `colour` where the headline stands and where the second line stands.
