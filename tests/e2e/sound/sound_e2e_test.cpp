@@ -163,12 +163,12 @@ TEST_F(GameSound, PressesMadeDuringABleatAreHandledAfterIt)
     Listen(audio::Seconds(Bee().Frames() + Mee().Frames()) + 0.3);
     const audio::Pcm out = CloseAndRecord();
 
-    // Between the bleats the river restarts, for as long as the two presses take: maybe less than a
-    // buffer, too little for the matcher to name it.
+    // Between the bleats the river restarts, for as long as the game takes to handle the two presses:
+    // on a busy machine a few buffers, which the matcher may not name (seen: 29 ms).
     std::vector<audio::Segment> heard = Heard(out);
     const std::string told = audio::Describe(heard);
-    if (heard.size() == 5 &&
-        (heard[2].name == "river" || (heard[2].name == "?" && heard[2].frames <= audio::kBufferFrames)))
+    constexpr std::size_t kRestartFrames = audio::kRateHz / 10;
+    if (heard.size() == 5 && (heard[2].name == "river" || (heard[2].name == "?" && heard[2].frames <= kRestartFrames)))
         heard.erase(heard.begin() + 2);
     ASSERT_EQ(audio::Names(heard), (Names{"river", "bee", "mee", "river"})) << told;
     EXPECT_EQ(heard[1].frames, Bee().Frames()) << told;
