@@ -236,7 +236,7 @@ public:
         const bool pipeWire = server.name.find("PipeWire") != std::string::npos;
         const Uint32 request = (pipeWire ? kRequestFramesPipeWire : kRequestFramesPulseAudio) * kOutputBytesPerFrame;
         FLeadInFrames = pipeWire ? kLeadInFramesPipeWire : kLeadInFramesPulseAudio;
-        const pa_sample_spec spec{SDL_BYTEORDER == SDL_LIL_ENDIAN ? PA_SAMPLE_S16LE : PA_SAMPLE_S16BE,
+        const pa_sample_spec format{SDL_BYTEORDER == SDL_LIL_ENDIAN ? PA_SAMPLE_S16LE : PA_SAMPLE_S16BE,
                                   static_cast<uint32_t>(kOutputRateHz), static_cast<uint8_t>(kOutputChannels)};
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<uint32_t>(-1);
@@ -246,7 +246,7 @@ public:
         attr.fragsize = static_cast<uint32_t>(-1);
         {
             Locked lock(*FConnection);
-            FStream = FPa.pa_stream_new(FConnection->Context(), "Vusk", &spec, nullptr);
+            FStream = FPa.pa_stream_new(FConnection->Context(), "Vusk", &format, nullptr);
             if (FStream == nullptr) {
                 why = std::string("couldn't make a stream (") +
                       FPa.pa_strerror(FPa.pa_context_errno(FConnection->Context())) + ")";

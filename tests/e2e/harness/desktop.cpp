@@ -19,7 +19,7 @@ namespace {
 constexpr std::chrono::seconds kStartTimeout{40};
 constexpr std::chrono::seconds kStopGrace{5};
 
-struct ManagerSpec {
+struct ManagerRecipe {
     const char* name;
     std::vector<std::string> argv;
     // The manager shows a task bar: ready once the work area leaves room for it.
@@ -28,21 +28,21 @@ struct ManagerSpec {
     bool bus;
 };
 
-const std::vector<ManagerSpec>& Specs() {
-    static const std::vector<ManagerSpec> specs{
+const std::vector<ManagerRecipe>& Recipes() {
+    static const std::vector<ManagerRecipe> recipes{
         {"openbox", {"openbox", "--sm-disable"}, false, false},
         {"xfwm4", {"xfwm4"}, false, true},
         {"icewm", {"icewm"}, true, false},
         // GNOME's manager on X11, as it runs under a GNOME on Xorg session (the shell left out).
         {"mutter", {"mutter", "--x11", "--replace", "--sm-disable"}, false, false},
     };
-    return specs;
+    return recipes;
 }
 
-const ManagerSpec& SpecOf(const std::string& name) {
-    for (const ManagerSpec& spec : Specs()) {
-        if (name == spec.name) {
-            return spec;
+const ManagerRecipe& RecipeOf(const std::string& name) {
+    for (const ManagerRecipe& recipe : Recipes()) {
+        if (name == recipe.name) {
+            return recipe;
         }
     }
     throw std::invalid_argument("no window manager is known as \"" + name + "\"");
@@ -109,16 +109,16 @@ Environment Session::Variables(const Environment& extra) const {
 
 std::vector<std::string> KnownWindowManagers() {
     std::vector<std::string> names;
-    for (const ManagerSpec& spec : Specs()) {
-        names.emplace_back(spec.name);
+    for (const ManagerRecipe& recipe : Recipes()) {
+        names.emplace_back(recipe.name);
     }
     return names;
 }
 
 WindowManager::WindowManager(const std::string& name, const std::string& display) : name_(name) {
-    const ManagerSpec& spec = SpecOf(name);
-    session_ = std::make_unique<Session>(spec.bus);
-    process_ = std::make_unique<Process>(spec.argv, session_->Variables({{"DISPLAY", display}}));
+    const ManagerRecipe& recipe = RecipeOf(name);
+    session_ = std::make_unique<Session>(recipe.bus);
+    process_ = std::make_unique<Process>(recipe.argv, session_->Variables({{"DISPLAY", display}}));
     EwmhClient ewmh(display);
     const Size screen = ewmh.ScreenSize();
     const bool ready = WaitUntil(
@@ -127,7 +127,7 @@ WindowManager::WindowManager(const std::string& name, const std::string& display
                 return true;
             }
             const std::optional<Rect> area = ewmh.WorkArea();
-            return ewmh.ManagerName() && area && (!spec.panel || area->height < screen.height) &&
+            return ewmh.ManagerName() && area && (!recipe.panel || area->height < screen.height) &&
                    ewmh.ManagerAnswers();
         },
         kStartTimeout);
