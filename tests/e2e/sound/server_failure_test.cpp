@@ -123,7 +123,8 @@ protected:
 TEST_P(NoSink, AMoveWorksInSilenceAndExitEndsWithSuccess)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_EQ(game->Board(), "WWW.BBB");
+    // The line may come before the first paint.
+    ASSERT_TRUE(e2e::WaitUntil([&] { return game->Board() == "WWW.BBB"; })) << game->Board();
     MoveWhite(*game);
     EXPECT_TRUE(e2e::WaitUntil([&] { return game->Board() == "WW.WBBB"; })) << game->Board();
     game->X().Click(game->Window(), kExitX, kExitY);
