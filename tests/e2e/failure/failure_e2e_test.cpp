@@ -219,47 +219,25 @@ std::optional<e2e::WindowId> BoxUp(e2e::XClient& x)
     return box;
 }
 
-// A vusk whose cell pictures cannot be made once its window is up: the first move fails to make one.
-TEST(PictureFailure, TheBoxThenExitCodeOneWithTheLibrarysReason)
-{
-    e2e::Xvfb xvfb;
-    e2e::Process game(StderrOnly(PICTURE_FAILURE_EXE), xvfb.SdlEnvironment({{"SDL_AUDIODRIVER", "dummy"}}));
-    e2e::XClient x(xvfb.Display());
-    const e2e::WindowId window = FirstBoard(x, game);
-    ASSERT_NE(window, 0u);
-    x.Click(window, kInsetPx + 106 * 2 + 53, kInsetPx + 210);
-    ASSERT_TRUE(e2e::WaitUntil([&] { return x.ClientSize(window) == kNarrowClient; }));
-    x.Click(window, kInsetPx + 106 * 3 + 53, kInsetPx + 210);
-
-    const std::optional<e2e::WindowId> box = BoxUp(x);
-    ASSERT_TRUE(box) << game.Output();
-    EXPECT_TRUE(game.Running()) << "ended before the box was closed";
-    x.Focus(*box);
-    x.Key("Return");
-    EXPECT_EQ(game.WaitExit(e2e::kPatience), 1);
-    EXPECT_EQ(LinesOf(game.Output()),
-              std::vector<std::string>{"couldn't make a cell picture: couldn't create a 106 x 120 bitmap: "
-                                       "no memory left for cell pictures"});
-}
-
-struct ForeignCase {
+// A failure the game cannot go on from: the box, then exit code 1 and one line on standard error.
+struct FailureCase {
     const char* name;
     const char* exe;
     e2e::Environment extra;
-    bool press;       // the failure comes from a move's bleat
+    bool press;       // the failure comes from a move
     const char* said; // the one line on standard error
 };
 
-void PrintTo(const ForeignCase& c, std::ostream* out)
+void PrintTo(const FailureCase& c, std::ostream* out)
 {
     *out << c.name;
 }
 
-class ForeignException : public testing::TestWithParam<ForeignCase> {};
+class FatalFailure : public testing::TestWithParam<FailureCase> {};
 
-TEST_P(ForeignException, TheBoxOneLineAndExitCodeOne)
+TEST_P(FatalFailure, TheBoxOneLineAndExitCodeOne)
 {
-    const ForeignCase& c = GetParam();
+    const FailureCase& c = GetParam();
     e2e::Environment env{{"SDL_AUDIODRIVER", "dummy"}};
     env.insert(env.end(), c.extra.begin(), c.extra.end());
     e2e::Xvfb xvfb;
@@ -282,13 +260,17 @@ TEST_P(ForeignException, TheBoxOneLineAndExitCodeOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Escaping, ForeignException,
+    Ending, FatalFailure,
     testing::Values(
+        // A vusk whose cell pictures cannot be made once its window is up: the first move fails to
+        // make one.
+        FailureCase{"APicture", PICTURE_FAILURE_EXE, {}, true,
+                    "couldn't make a cell picture: couldn't create a 106 x 120 bitmap: no memory left for cell pictures"},
         // A bleat that throws what a failing allocation throws, from inside the press's handler.
-        ForeignCase{"AHandler", FOREIGN_EXCEPTION_EXE, {}, true, "unexpected failure: std::bad_alloc"},
+        FailureCase{"AHandler", FOREIGN_EXCEPTION_EXE, {}, true, "unexpected failure: std::bad_alloc"},
         // No thread can be started: the font lookup's throws std::system_error during the start.
-        ForeignCase{"TheStart", VUSK_EXE, {{"LD_PRELOAD", NO_THREADS_SHIM}}, false,
+        FailureCase{"TheStart", VUSK_EXE, {{"LD_PRELOAD", NO_THREADS_SHIM}}, false,
                     "unexpected failure: Resource temporarily unavailable"}),
-    [](const testing::TestParamInfo<ForeignCase>& p) { return std::string(p.param.name); });
+    [](const testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
 } // namespace
