@@ -61,5 +61,5 @@ const vcl::TResourceTable vcl::ModuleResources = {kEntries, sizeof kEntries / si
     set_source_files_properties("${out}/resources.S" PROPERTIES LANGUAGE ASM OBJECT_DEPENDS "${files}")
     # An object library, so that the table is linked whatever the order of the libraries.
     add_library(${target} OBJECT "${out}/resources.S" "${out}/resources.cpp")
-    target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/platform")
+    target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/platform/stored")
 endfunction()

@@ -3,7 +3,7 @@
 
 #include "Controls.h"
 #include "Graphics.h"
-#include "LayoutReader.h"
+#include "Streaming.h"
 
 #include <SDL_ttf.h>
 

@@ -6,6 +6,9 @@
 #include <cctype>
 
 namespace vcl {
+
+const TRegisterClass<TBitBtn> kBitBtnClass;
+
 namespace {
 
 struct KindInfo {

@@ -1,7 +1,7 @@
 // TWindowCanvas: a window's picture in device pixels, shown through a renderer of its own.
 #pragma once
 
-#include "Graphics.h"
+#include "Surface.h"
 
 #include <SDL.h>
 

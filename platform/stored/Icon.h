@@ -1,7 +1,7 @@
 // Reading the pictures of a Windows icon file image.
 #pragma once
 
-#include "Graphics.h"
+#include "Surface.h"
 
 #include <cstddef>
 #include <vector>

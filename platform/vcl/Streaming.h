@@ -1,12 +1,12 @@
-// The stored-layout reader: an `object Name: TClass ... end` text that builds a form's components,
-// sets their properties and binds members and handlers by name.
+// How components come out of a stored layout: the class registry, what a form publishes to its
+// layout, and how a component takes its stored properties.
 #pragma once
 
 #include "Classes.h"
-#include "Resources.h"
+#include "LayoutReader.h"
 
+#include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -22,6 +22,39 @@ class TFont;
 inline constexpr long long kMaxLayoutExtentPx = 8192;
 // The largest font height, in pixels, that a layout may ask for.
 inline constexpr long long kMaxFontHeightPx = 512;
+
+// ---- The class registry
+
+// The numbers a class allows for one of its properties where they differ from every class's.
+struct TPropertyRange {
+    const char* property;
+    long long least, most;
+};
+
+// A class that a layout can name: how to make one for an owner, and its own ranges.
+struct TComponentClass {
+    const char* name;
+    TComponent* (*make)(TComponent* owner);
+    std::vector<TPropertyRange> ranges;
+};
+
+// Makes a class known to the layouts read from now on. Each component class registers itself in
+// its own source file, so a class that is linked in is a class a layout can name.
+void RegisterClass(TComponentClass componentClass);
+// The registered class of that name, or null.
+const TComponentClass* FindClass(std::string_view name);
+
+// Registers T (with T::kClassName) when constructed: one static object in T's source file.
+template <class T>
+struct TRegisterClass {
+    explicit TRegisterClass(std::vector<TPropertyRange> ranges = {})
+    {
+        RegisterClass({T::kClassName, [](TComponent* owner) -> TComponent* { return new T(owner); },
+                       std::move(ranges)});
+    }
+};
+
+// ---- What a form publishes
 
 using TAnyEvent = std::variant<TNotifyEvent, TCloseQueryEvent, TMouseEvent>;
 
@@ -62,50 +95,33 @@ TPublished::Method Published(const char* name, F* form, void (F::*method)(TObjec
     return {name, TCloseQueryEvent([form, method](TObject* s, bool& c) { (form->*method)(s, c); })};
 }
 
-// One stored value: a number, an identifier, a string or a set, with the line it stands on.
-struct TValue {
-    enum Kind { Number, Ident, String, Set } kind = Number;
-    long long number = 0;
-    std::string text;              // identifier or string (UTF-8)
-    std::vector<std::string> items; // set members
-    int line = 0;
+// ---- Stored properties
 
-    // Each returns the value or throws EReadError ("expected a number", ...).
-    int AsInt() const;
-    bool AsBool() const;
-    const std::string& AsString() const;
-    const std::string& AsIdent() const;
-    const std::vector<std::string>& AsSet() const;
-};
-
-// An identifier-to-value table for enumerations and sets.
-template <class E>
-using TIdentMap = std::initializer_list<std::pair<const char*, E>>;
-
-// The identifier's value from `map`; throws EReadError naming the identifier when it is unknown.
-template <class E>
-E IdentValue(const TValue& value, TIdentMap<E> map);
-// The union of the set's members, each looked up in `map`.
-template <class E>
-E SetValue(const TValue& value, TIdentMap<E> map);
 // A colour: a cl identifier or a number.
 std::uint32_t ColorValue(const TValue& value);
 // Sets one font property ("Height", "Name", "Color", "Style", "Charset"); false when unknown.
 bool SetFontProperty(TFont& font, std::string_view name, const TValue& value);
 
-// What a property setter may ask of the reader.
+// What a property setter may ask of the layout being read.
 class TLayoutContext {
 public:
     virtual ~TLayoutContext() = default;
-    // Loads the BITMAP resource named by the value into `bitmap`; throws EReadError when missing.
+    // Loads the BITMAP resource named by the value into `bitmap`; throws Exception when missing.
     virtual void LoadPicture(const TValue& value, TBitmap& bitmap) = 0;
-    // The published handler named by the value; throws EReadError when there is none.
+    // The published handler named by the value; throws std::invalid_argument when there is none.
     virtual const TAnyEvent& Handler(const TValue& value) = 0;
 };
 
 // Binds an event property: the named handler must have the event's signature.
 template <class Event>
-void BindEvent(Event& slot, const TValue& value, TLayoutContext& context, const char* property);
+void BindEvent(Event& slot, const TValue& value, TLayoutContext& context, const char* property)
+{
+    const TAnyEvent& handler = context.Handler(value);
+    const Event* fitting = std::get_if<Event>(&handler);
+    if (fitting == nullptr)
+        throw std::invalid_argument("handler " + value.AsIdent() + " does not fit " + property);
+    slot = *fitting;
+}
 
 // A component that a layout can set: it takes stored properties by name.
 class TStreamable {
@@ -118,43 +134,8 @@ public:
     virtual void Loaded() {}
 };
 
-// Reads `text` (the resource named `resourceName`, for messages) into `form`: properties, components
-// in stream order, published members and handlers. Throws EReadError naming the line and the fault.
+// Reads `text` (the resource named `resourceName`, for messages) into `form`: its properties, its
+// components in stream order, published members and handlers. Throws EReadError naming the line.
 void ReadLayout(std::string_view text, const char* resourceName, TForm& form, const TPublished& published);
-
-// ---- implementation of the templates
-
-template <class E>
-E IdentValue(const TValue& value, TIdentMap<E> map)
-{
-    const std::string& id = value.AsIdent();
-    for (const auto& [name, v] : map)
-        if (id == name)
-            return v;
-    throw std::invalid_argument("unknown value " + id);
-}
-
-template <class E>
-E SetValue(const TValue& value, TIdentMap<E> map)
-{
-    E result{};
-    for (const std::string& item : value.AsSet()) {
-        TValue one;
-        one.kind = TValue::Ident;
-        one.text = item;
-        result = static_cast<E>(result | IdentValue(one, map));
-    }
-    return result;
-}
-
-template <class Event>
-void BindEvent(Event& slot, const TValue& value, TLayoutContext& context, const char* property)
-{
-    const TAnyEvent& handler = context.Handler(value);
-    const Event* fitting = std::get_if<Event>(&handler);
-    if (fitting == nullptr)
-        throw std::invalid_argument("handler " + value.AsIdent() + " does not fit " + property);
-    slot = *fitting;
-}
 
 } // namespace vcl

@@ -3,7 +3,7 @@
 
 #include "Classes.h"
 #include "Graphics.h"
-#include "LayoutReader.h"
+#include "Streaming.h"
 
 #include <SDL.h>
 

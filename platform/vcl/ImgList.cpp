@@ -6,6 +6,9 @@
 
 namespace vcl {
 
+// A picture list is cut into cells of at least one pixel.
+const TRegisterClass<TImageList> kImageListClass({{"Width", 1, kMaxLayoutExtentPx}, {"Height", 1, kMaxLayoutExtentPx}});
+
 TImageList::TImageList(TComponent* AOwner) : TComponent(AOwner) {}
 
 void TImageList::SetWidth(int value)

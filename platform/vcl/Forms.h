@@ -5,7 +5,7 @@
 #include "Controls.h"
 #include "Exception.h"
 #include "Graphics.h"
-#include "LayoutReader.h"
+#include "Streaming.h"
 
 #include <SDL.h>
 

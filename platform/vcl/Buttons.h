@@ -4,7 +4,7 @@
 #include "Controls.h"
 #include "Forms.h"
 #include "Graphics.h"
-#include "LayoutReader.h"
+#include "Streaming.h"
 
 namespace vcl {
 

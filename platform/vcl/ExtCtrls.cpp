@@ -4,6 +4,9 @@
 
 namespace vcl {
 
+const TRegisterClass<TImage> kImageClass;
+const TRegisterClass<TTimer> kTimerClass;
+
 TImage::TImage(TComponent* AOwner) : TControl(AOwner)
 {
     SetBounds(0, 0, 105, 105);

@@ -1,18 +1,9 @@
 // Component ownership.
 #include "Classes.h"
-#include "Exception.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 
 namespace vcl {
-
-void CheckSdl(bool ok, const std::string& what)
-{
-    if (!ok)
-        throw EOutOfResources(what + ": " + SDL_GetError());
-}
 
 TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner)
 {

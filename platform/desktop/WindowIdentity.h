@@ -1,7 +1,7 @@
 // How the desktop knows the program's windows: their class, their icons, and the launcher's startup notification.
 #pragma once
 
-#include "Graphics.h"
+#include "Surface.h"
 
 #include <SDL.h>
 

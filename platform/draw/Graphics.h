@@ -1,8 +1,8 @@
 // Colours, fonts, bitmaps and pictures.
 #pragma once
 
-#include "Classes.h"
 #include "Resources.h"
+#include "Surface.h"
 
 #include <SDL.h>
 
@@ -60,21 +60,12 @@ private:
     std::uint8_t FCharset = DEFAULT_CHARSET;
 };
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
-
-// The pixel format every bitmap is kept in: the one X11 windows use, so blits are plain copies.
-inline constexpr Uint32 kPixelFormat = SDL_PIXELFORMAT_RGB888;
-
 // Creates a surface of the bitmap format; throws EOutOfResources when it cannot.
 SurfacePtr CreateSurface(int width, int height);
 
 // A true-colour picture in memory.
-class TBitmap : public TObject {
+class TBitmap {
 public:
-    const char* ClassName() const override { return "TBitmap"; }
     int Width() const { return FSurface ? FSurface->w : 0; }
     int Height() const { return FSurface ? FSurface->h : 0; }
     bool Empty() const { return !FSurface; }
@@ -113,10 +104,9 @@ private:
 };
 
 // The picture of an image control: one bitmap, whose changes it passes on.
-class TPicture : public TObject {
+class TPicture {
 public:
     TPicture();
-    const char* ClassName() const override { return "TPicture"; }
     TBitmap* Bitmap() { return &FBitmap; }
     const TBitmap* Bitmap() const { return &FBitmap; }
     int Width() const { return FBitmap.Width(); }

@@ -7,6 +7,8 @@
 
 namespace vcl {
 
+const TRegisterClass<TLabel> kLabelClass;
+
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner)
 {
     SetBounds(0, 0, 65, 17);
