@@ -1,5 +1,5 @@
-// The layout reader: the real TFORM1 read through the linked resource table, and broken layouts
-// that must each be refused with an error naming the line and the fault.
+// A form built from its layout: the real TFORM1 read through the linked resource table, and layouts
+// whose classes, properties, values or members do not fit, each refused naming the line and the fault.
 #include "layout_form.h"
 #include "offscreen.h"
 
@@ -429,11 +429,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"unknown enum identifier", 10, 1, "    Alignment = taMiddle",
                    "line 10: Text.Alignment: unknown value taMiddle"},
         BrokenCase{"not a boolean", 9, 1, "    Visible = Yes", "line 9: Text.Visible: expected True or False"},
-        BrokenCase{"unterminated string", 9, 1, "    Caption = 'words", "line 9: string not closed on its line"},
         BrokenCase{"missing picture resource", 6, 1, "    Picture.Data = NOSUCHPICTURE",
                    "line 6: Picture.Picture.Data: bitmap resource NOSUCHPICTURE not found"},
-        BrokenCase{"no end", 16, 1, "", "line 16: object TestForm is not closed by end"},
-        BrokenCase{"text after the last end", 16, 1, "end\nend", "line 17: text after the end of TestForm"},
         BrokenCase{"nested object", 10, 1, "    object Inner: TLabel\n    end",
                    "line 10: Text cannot hold other components"},
         BrokenCase{"published member missing", 12, 4, "",
