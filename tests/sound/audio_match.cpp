@@ -160,8 +160,10 @@ std::size_t Follows(const Pcm& out, std::size_t at, const Pcm& clip, bool loop)
         if (n == 0)
             break;
         if (Similarity(out, at + run, clip, run, n) < kSame) {
-            // A server cuts a sound at any frame: the part of the block before the cut still counts.
-            std::size_t part = n;
+            // A server cuts a sound at any frame: the part of the block before the cut still counts,
+            // once whole blocks have shown where the clip lies. Before that, a few dozen frames of a
+            // smooth opening correlate with almost anything (a tone found a period early would pass).
+            std::size_t part = run > 0 ? n : 0;
             while (part > kCutFrames && Similarity(out, at + run, clip, run, part) < kSame)
                 part -= kCutFrames;
             if (part > kCutFrames)

@@ -52,7 +52,8 @@ std::optional<std::size_t> Find(const Pcm& out, const Pcm& clip, std::size_t fro
 
 // How many frames from `at` the output goes on being the clip played from its beginning, repeated
 // when `loop`; measured in blocks of kBufferFrames, the last block of a one-shot clip included, and
-// within the block where it stops to 16 frames (a server cuts a sound at any frame).
+// within the block where it stops to 16 frames (a server cuts a sound at any frame). 0 when the first
+// block is not the clip's.
 std::size_t Follows(const Pcm& out, std::size_t at, const Pcm& clip, bool loop);
 
 // True when no sample of frames [from, to) is louder than the least step above silence.
