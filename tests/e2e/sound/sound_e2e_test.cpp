@@ -160,7 +160,13 @@ TEST_F(GameSound, PressesMadeDuringABleatAreHandledAfterIt)
     Press(3);
     Press(4);
     Press(2);
-    Listen(audio::Seconds(Bee().Frames() + Mee().Frames()) + 0.3);
+    // The bleats start when the game takes the presses, which a busy machine may delay by half a
+    // second: the close waits for the river to be back after the second, not for a fixed length.
+    EXPECT_TRUE(e2e::WaitUntil([&] {
+        const std::vector<audio::Segment> heard = Heard(audio::ReadRaw(audioPath));
+        return heard.size() >= 2 && heard[heard.size() - 2].name == "mee" && heard.back().name == "river" &&
+               heard.back().frames >= static_cast<std::size_t>(0.3 * audio::kRateHz);
+    })) << "no river after the second bleat";
     const audio::Pcm out = CloseAndRecord();
 
     // Between the bleats the river restarts, for as long as the game takes to handle the two presses:
