@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +34,24 @@ TEST(Segments, AToneThatCutsTheLoopIsHeardOnceFromWhereItStarts)
     ASSERT_EQ(audio::Names(heard), (Names{"river", "default"})) << audio::Describe(heard);
     EXPECT_EQ(heard[1].at, cut) << audio::Describe(heard);
     EXPECT_EQ(heard[1].frames, chime.Frames()) << audio::Describe(heard);
+}
+
+// As a game closed on a desktop left it: sound, the close's silence, then the exit's flush wrote the
+// last stdio buffer's second block from what that buffer held the time before.
+TEST(ReadRawAfterExit, CutsTheFileBeforeABlockLeftOverInTheStdioBuffer)
+{
+    constexpr std::size_t kBlock = audio::kBufferFrames * audio::kBytesPerFrame;
+    std::vector<char> bytes(12 * kBlock, 0);
+    for (std::size_t i = 0; i < 6 * kBlock; ++i)
+        bytes[i] = static_cast<char>(i * 7 / 3 + i / kBlock);
+    std::copy_n(bytes.begin() + 5 * kBlock, kBlock, bytes.begin() + 9 * kBlock);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("vusk-after-exit-" + std::to_string(getpid()) + ".raw")).string();
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    EXPECT_EQ(audio::ReadRawAfterExit(path).Frames(), 9 * audio::kBufferFrames);
+    EXPECT_EQ(audio::ReadRaw(path).Frames(), 12 * audio::kBufferFrames);
+    std::filesystem::remove(path);
 }
 
 } // namespace

@@ -147,7 +147,7 @@ protected:
     {
         x.Close(window);
         EXPECT_EQ(game.WaitExit(e2e::kPatience), 0) << game.Output();
-        return audio::ReadRaw(audioPath);
+        return audio::ReadRawAfterExit(audioPath);
     }
 
     static std::vector<audio::Segment> Heard(const audio::Pcm& out)
