@@ -25,6 +25,17 @@ std::string DisplayFailure(const std::string& reason)
     return std::string("couldn't open the display ") + display + ": " + reason;
 }
 
+// Alt+F4, the desktop's close key. A window manager normally takes it before the window sees it,
+// but one may let it through, and mutter misses it while it re-takes all its key grabs after the X
+// server switches keyboards (a second keyboard, or XTest's, typing for the first time): then the
+// window closes itself, as a window on the platform we stand in for does. Ctrl+Alt+F4 belongs to
+// the system's consoles.
+bool IsCloseKey(const SDL_Event& event)
+{
+    return event.type == SDL_KEYDOWN && !event.key.repeat && event.key.keysym.sym == SDLK_F4 &&
+           (event.key.keysym.mod & KMOD_ALT) != 0 && (event.key.keysym.mod & KMOD_CTRL) == 0;
+}
+
 } // namespace
 
 TApplication* const Application = &TheApplication;
@@ -238,6 +249,8 @@ void TApplication::Dispatch(const SDL_Event& event)
         return;
     if (event.type == SDL_WINDOWEVENT)
         Guard([&] { form->HandleWindowEvent(event); });
+    else if (IsCloseKey(event))
+        Guard([&] { form->Close(); });
     else
         Guard([&] { form->HandleInput(event); });
 }
