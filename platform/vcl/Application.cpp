@@ -4,6 +4,7 @@
 #include "ExtCtrls.h"
 #include "MMSystem.h"
 #include "Text.h"
+#include "VideoDrivers.h"
 #include "XErrors.h"
 
 #include <SDL_ttf.h>
@@ -67,6 +68,10 @@ void TApplication::Initialize()
     InstallXErrorHandlers();
     // Whether a driver was asked for by name (SDL reads the hint from the environment as well).
     const bool driverChosen = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
+    // Asked where it has nowhere to look, libwayland would print a line of its own before the one
+    // that says why no window shows.
+    if (!driverChosen && !WaylandCanBeAsked())
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, SdlDriversWithout("wayland").c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw Exception(DisplayFailure(SDL_GetError()));
     // When no display answers, SDL falls back to a driver that shows nothing, and the game would run
