@@ -50,8 +50,9 @@ TEST(InstalledGame, PassesEveryLineOfHardeningCheck)
     EXPECT_TRUE(said["Stack clash protection"] == "yes" ||
                 said["Stack clash protection"] == "unknown, no -fstack-clash-protection instructions found")
         << said["Stack clash protection"];
-    if (cfiPossible)
+    if (cfiPossible) {
         EXPECT_EQ(said["Control flow integrity"], "yes");
+    }
 }
 
 // Where the mark cannot be had, the game's own functions still begin with the landing pad that
