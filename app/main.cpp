@@ -11,6 +11,7 @@ int main(int argc, char* argv[])
     OpenStandardDescriptors();
     if (const std::optional<int> exitCode = vusk::ReadCommandLine(argc, argv))
         return *exitCode;
+    IgnoreClosedPipes();
     try {
         Application->Initialize();
         Application->SetTitle(" Vusk ");

@@ -6,6 +6,7 @@ set(CPACK_PACKAGE_VENDOR "The Vusk developers")
 set(CPACK_PACKAGE_CONTACT "The Vusk developers <vusk@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "puzzle of white and black sheep swapping sides on a bridge")
 set(CPACK_PACKAGE_DESCRIPTION_FILE "${PROJECT_SOURCE_DIR}/packaging/description.txt")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

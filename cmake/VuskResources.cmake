@@ -7,7 +7,9 @@ function(vusk_add_resources target manifest)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${manifest}")
     file(STRINGS "${manifest}" lines)
 
-    set(asm ".section .rodata\n")
+    # Marked as fit for control-flow protection when the build asks for it: one object without the
+    # mark takes it off the whole executable.
+    set(asm "#if defined(__CET__)\n#include <cet.h>\n#endif\n.section .rodata\n")
     set(decls "")
     set(rows "")
     set(files "")

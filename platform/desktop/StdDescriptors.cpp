@@ -1,7 +1,8 @@
-// Descriptors 0, 1 and 2 made valid at start.
+// Descriptors 0, 1 and 2 made valid at start, and writes to a closed pipe that fail rather than kill.
 #include "StdDescriptors.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,6 +18,12 @@ void OpenStandardDescriptors()
         if (opened != fd && opened >= 0)
             close(opened);
     }
+}
+
+void IgnoreClosedPipes()
+{
+    // For the whole process: the sound libraries write their own lines, some from their threads.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 } // namespace vcl

@@ -1,4 +1,5 @@
-// The process's standard descriptors, made valid before anything can open a file or a connection.
+// The process's standard descriptors, made valid before anything can open a file or a connection,
+// and safe to write to whoever reads them.
 #pragma once
 
 namespace vcl {
@@ -7,5 +8,10 @@ namespace vcl {
 // (the X server's) can never take one of those numbers and receive what a library writes to
 // standard output or error. Call first thing in main.
 void OpenStandardDescriptors();
+
+// From here on a write to a pipe whose reader has gone fails instead of ending the process: a line
+// on standard error that no one reads must not end the game. Call once the game starts; before, a
+// command line's answer into a closed pipe ends quietly, as a shell tool's does.
+void IgnoreClosedPipes();
 
 } // namespace vcl

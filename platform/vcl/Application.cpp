@@ -4,6 +4,7 @@
 #include "ExtCtrls.h"
 #include "MMSystem.h"
 #include "Text.h"
+#include "VideoDrivers.h"
 #include "XErrors.h"
 
 #include <SDL_ttf.h>
@@ -23,6 +24,17 @@ std::string DisplayFailure(const std::string& reason)
     if (display == nullptr || *display == '\0')
         return "couldn't open a display: DISPLAY is not set (" + reason + ")";
     return std::string("couldn't open the display ") + display + ": " + reason;
+}
+
+// Alt+F4, the desktop's close key. A window manager normally takes it before the window sees it,
+// but one may let it through, and mutter misses it while it re-takes all its key grabs after the X
+// server switches keyboards (a second keyboard, or XTest's, typing for the first time): then the
+// window closes itself, as a window on the platform we stand in for does. Ctrl+Alt+F4 belongs to
+// the system's consoles.
+bool IsCloseKey(const SDL_Event& event)
+{
+    return event.type == SDL_KEYDOWN && !event.key.repeat && event.key.keysym.sym == SDLK_F4 &&
+           (event.key.keysym.mod & KMOD_ALT) != 0 && (event.key.keysym.mod & KMOD_CTRL) == 0;
 }
 
 } // namespace
@@ -56,6 +68,10 @@ void TApplication::Initialize()
     InstallXErrorHandlers();
     // Whether a driver was asked for by name (SDL reads the hint from the environment as well).
     const bool driverChosen = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
+    // Asked where it has nowhere to look, libwayland would print a line of its own before the one
+    // that says why no window shows.
+    if (!driverChosen && !WaylandCanBeAsked())
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, SdlDriversWithout("wayland").c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw Exception(DisplayFailure(SDL_GetError()));
     // When no display answers, SDL falls back to a driver that shows nothing, and the game would run
@@ -238,6 +254,8 @@ void TApplication::Dispatch(const SDL_Event& event)
         return;
     if (event.type == SDL_WINDOWEVENT)
         Guard([&] { form->HandleWindowEvent(event); });
+    else if (IsCloseKey(event))
+        Guard([&] { form->Close(); });
     else
         Guard([&] { form->HandleInput(event); });
 }

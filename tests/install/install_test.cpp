@@ -118,11 +118,24 @@ TEST(Metainfo, PassesAppstreamValidationWithoutErrorOrWarning)
     std::cout << "appstreamcli validate --no-net --pedantic:\n" << pedantic.out << pedantic.err;
 }
 
+// The address a reverse-DNS id stands for: io.github.vusk.Vusk is the project at vusk.github.io.
+std::string HomePageOf(const std::string& id)
+{
+    std::vector<std::string> labels;
+    std::istringstream parts(id);
+    for (std::string label; std::getline(parts, label, '.');)
+        labels.push_back(label);
+    if (labels.size() < 3)
+        return "";
+    return "https://" + labels[2] + "." + labels[1] + "." + labels[0] + "/";
+}
+
 TEST(Metainfo, DescribesThisGameAndThisRelease)
 {
     const std::string xml = ReadFile(kMetainfo);
     const std::vector<std::string> expected{
         "<id>" + kId + "</id>",
+        "<url type=\"homepage\">" + HomePageOf(kId) + "</url>",
         "<launchable type=\"desktop-id\">" + kId + ".desktop</launchable>",
         "<content_rating type=\"oars-1.1\"",
         "<project_license>MIT</project_license>",
@@ -131,6 +144,8 @@ TEST(Metainfo, DescribesThisGameAndThisRelease)
         "<p xml:lang=\"ru\">",
         "<control>pointing</control>",
         "<display_length side=\"shortest\" compare=\"ge\">",
+        // The size the display lengths are chosen for: the client area the window shows.
+        "940 x 465",
         "<binary>vusk</binary>",
     };
     for (const std::string& element : expected)

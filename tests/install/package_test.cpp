@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -79,17 +81,27 @@ TEST(Package, ControlFieldsComputeTheLibrariesAndNameTheFonts)
         EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
     EXPECT_NE(field("Recommends").find("fonts-comfortaa"), std::string::npos);
 
+    // The home page the software centre shows, from the metainfo of the plain install.
+    std::ifstream metainfo(kStage / "usr/share/metainfo" / (VUSK_APP_ID ".metainfo.xml"));
+    const std::string xml{std::istreambuf_iterator<char>(metainfo), {}};
+    std::smatch url;
+    ASSERT_TRUE(std::regex_search(xml, url, std::regex("<url type=\"homepage\">([^<]+)</url>"))) << xml;
+    EXPECT_EQ(field("Homepage"), url[1].str() + "\n");
+
     // A synopsis, then a longer text in paragraphs.
     const std::string description = field("Description");
     EXPECT_GE(std::count(description.begin(), description.end(), '\n'), 6) << description;
     EXPECT_NE(description.find("\n .\n"), std::string::npos) << description;
 }
 
-TEST(Package, LintianReportsNoError)
+// Every tag, down to the pedantic and informational ones, is shown so that the log says which remain.
+TEST(Package, LintianReportsNoErrorAndNoHardeningGap)
 {
-    const install::ToolResult lintian = RunTool({"lintian", install::PackageIn(kPackageDir).string()});
-    std::cout << "lintian:\n" << lintian.out;
+    const install::ToolResult lintian =
+        RunTool({"lintian", "--pedantic", "--display-info", install::PackageIn(kPackageDir).string()});
+    std::cout << "lintian --pedantic --display-info:\n" << lintian.out;
     EXPECT_EQ(install::LinesStartingWith(lintian.out, "E: "), std::vector<std::string>{});
+    EXPECT_EQ(lintian.out.find(" hardening-"), std::string::npos) << lintian.out;
     EXPECT_EQ(lintian.exit_code, 0) << lintian.out << lintian.err;
 }
 

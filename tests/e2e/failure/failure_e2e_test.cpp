@@ -1,10 +1,11 @@
 // The real vusk when things go wrong around it: the X server killed under it, started with its
-// standard descriptors closed, a cell picture that cannot be made, and exceptions that are not the
-// platform's, escaping a handler and escaping the start.
+// standard descriptors closed or its standard error a pipe no one reads, a cell picture that cannot
+// be made, and exceptions that are not the platform's, escaping a handler and escaping the start.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -202,6 +203,78 @@ INSTANTIATE_TEST_SUITE_P(Started, ClosedDescriptors,
                          testing::Values(ClosedCase{"OutputAndErrorClosed", ">&- 2>&-"},
                                          ClosedCase{"AllThreeClosed", "<&- >&- 2>&-"}),
                          [](const testing::TestParamInfo<ClosedCase>& p) { return std::string(p.param.name); });
+
+// ---- Standard error a pipe whose reader has gone
+
+// `vusk 2>&1 >/dev/null | true`: whatever the game says goes nowhere, and must not end it.
+class ClosedPipe {
+public:
+    ClosedPipe()
+    {
+        int ends[2];
+        if (pipe(ends) != 0)
+            throw std::runtime_error("cannot make a pipe");
+        close(ends[0]);
+        writer_ = ends[1];
+    }
+    ~ClosedPipe() { close(writer_); }
+    ClosedPipe(const ClosedPipe&) = delete;
+    ClosedPipe& operator=(const ClosedPipe&) = delete;
+    int Writer() const { return writer_; }
+
+private:
+    int writer_ = -1;
+};
+
+enum class Ending { ExitButton, DisplayLost };
+
+struct ClosedPipeCase {
+    const char* name;
+    e2e::Environment sound;
+    Ending ending;
+    int exitCode;
+};
+
+void PrintTo(const ClosedPipeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StderrClosedPipe : public testing::TestWithParam<ClosedPipeCase> {};
+
+TEST_P(StderrClosedPipe, TheBoardShowsAndTheGameEndsWithItsOwnExitCode)
+{
+    const ClosedPipeCase& c = GetParam();
+    const ClosedPipe pipe;
+    const std::string writer = std::to_string(pipe.Writer());
+    e2e::Xvfb xvfb;
+    e2e::Process game(Redirected(VUSK_EXE, ">/dev/null 2>&" + writer + " " + writer + ">&-"), xvfb.SdlEnvironment(c.sound),
+                      {pipe.Writer()});
+    {
+        e2e::XClient x(xvfb.Display());
+        const e2e::WindowId window = FirstBoard(x, game);
+        ASSERT_NE(window, 0u);
+        if (c.ending == Ending::ExitButton) {
+            // A move's bleat waits for the sound device's first opening to be over, which the
+            // opener's line comes before: Exit is handled after the game has tried to write.
+            ASSERT_TRUE(Play(x, window, kSolution[0])) << "shown: " << ShownBoard(x.Screenshot(window));
+            x.Click(window, kInsetPx + 184 + 37, kInsetPx + 408 + 12);
+        }
+    }
+    if (c.ending == Ending::DisplayLost)
+        xvfb.Kill();
+    EXPECT_EQ(game.WaitExit(e2e::kPatience), c.exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Started, StderrClosedPipe,
+    testing::Values(
+        // The opener's one line about the missing device is the first thing written.
+        ClosedPipeCase{"NoSoundAMoveThenExit", {{"SDL_AUDIODRIVER", "alsa"}, {"AUDIODEV", "vusk-no-such-device"}},
+                       Ending::ExitButton, 0},
+        // The line about the lost connection is the only one.
+        ClosedPipeCase{"DisplayLost", {{"SDL_AUDIODRIVER", "dummy"}}, Ending::DisplayLost, 1}),
+    [](const testing::TestParamInfo<ClosedPipeCase>& p) { return std::string(p.param.name); });
 
 // ---- Failures that end the game
 

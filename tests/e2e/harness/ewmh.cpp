@@ -151,6 +151,13 @@ std::optional<WindowId> EwmhClient::ActiveWindow() {
     return static_cast<WindowId>(active[0]);
 }
 
+WindowId EwmhClient::FocusedWindow() {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    return static_cast<WindowId>(focus);
+}
+
 std::optional<WindowId> EwmhClient::FindClient(std::string_view title, std::chrono::milliseconds timeout) {
     const ::Atom net_wm_name = AtomOf("_NET_WM_NAME");
     const ::Atom utf8 = AtomOf("UTF8_STRING");

@@ -60,6 +60,8 @@ public:
 
     // The window the manager has made active, or nullopt.
     std::optional<WindowId> ActiveWindow();
+    // The window that has the X keyboard focus (a manager gives it to the active window's client).
+    WindowId FocusedWindow();
     // Polls the manager's client list for a viewable window titled exactly title.
     std::optional<WindowId> FindClient(std::string_view title, std::chrono::milliseconds timeout = kPatience);
     // The frame the manager has drawn around the window, or nullopt when it has not said.

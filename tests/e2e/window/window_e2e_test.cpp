@@ -4,8 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -327,11 +329,31 @@ private:
 
 constexpr const char* kDeadDisplay = ":4093";
 
+// An empty runtime folder of the test's own, where no Wayland compositor listens.
+class EmptyRuntimeDir {
+public:
+    EmptyRuntimeDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vusk-runtime-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a folder from " + pattern);
+        path_ = pattern;
+    }
+    ~EmptyRuntimeDir() { std::filesystem::remove_all(path_); }
+    EmptyRuntimeDir(const EmptyRuntimeDir&) = delete;
+    EmptyRuntimeDir& operator=(const EmptyRuntimeDir&) = delete;
+    const char* Path() const { return path_.c_str(); }
+
+private:
+    std::string path_;
+};
+
 struct NoDisplayCase {
     const char* name;
     const char* display;     // null: unset
     const char* videoDriver; // null: unset, SDL picks
-    const char* message;
+    bool runtimeDir;         // false: XDG_RUNTIME_DIR unset
+    const char* message;     // how the one line on standard error starts
 };
 
 void PrintTo(const NoDisplayCase& c, std::ostream* out)
@@ -341,27 +363,38 @@ void PrintTo(const NoDisplayCase& c, std::ostream* out)
 
 class NoDisplay : public testing::TestWithParam<NoDisplayCase> {};
 
-TEST_P(NoDisplay, SaysSoOnStandardErrorAndExitsWithOne)
+TEST_P(NoDisplay, SaysSoInOneLineOnStandardErrorAndExitsWithOne)
 {
     const NoDisplayCase& c = GetParam();
     struct stat socket{};
     ASSERT_NE(stat("/tmp/.X11-unix/X4093", &socket), 0) << "display " << kDeadDisplay << " is alive";
+    const EmptyRuntimeDir folder;
     const ScopedEnv display("DISPLAY", c.display);
     const ScopedEnv driver("SDL_VIDEODRIVER", c.videoDriver);
     const ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    const ScopedEnv waylandSocket("WAYLAND_SOCKET", nullptr);
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtimeDir ? folder.Path() : nullptr);
     e2e::Process game(StderrOnly(VUSK_EXE), {{"SDL_AUDIODRIVER", "dummy"}});
     const std::optional<int> code = game.WaitExit(10s);
     ASSERT_TRUE(code) << "still running without a display";
     EXPECT_EQ(*code, 1) << game.Output();
-    EXPECT_NE(game.Output().find(c.message), std::string::npos) << game.Output();
+    const std::string said = game.Output();
+    EXPECT_EQ(said.find(c.message), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.back(), '\n') << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, NoDisplay,
     testing::Values(
-        NoDisplayCase{"DISPLAY unset", nullptr, nullptr, "couldn't open a display: DISPLAY is not set"},
-        NoDisplayCase{"dead display", kDeadDisplay, nullptr, "couldn't open the display :4093"},
-        NoDisplayCase{"dead display through the x11 driver", kDeadDisplay, "x11",
+        NoDisplayCase{"DISPLAY unset", nullptr, nullptr, true, "couldn't open a display: DISPLAY is not set"},
+        // libwayland has nowhere to look for a compositor and would say so in a line of its own.
+        NoDisplayCase{"DISPLAY and XDG_RUNTIME_DIR unset", nullptr, nullptr, false,
+                      "couldn't open a display: DISPLAY is not set"},
+        NoDisplayCase{"dead display", kDeadDisplay, nullptr, true, "couldn't open the display :4093"},
+        NoDisplayCase{"dead display and XDG_RUNTIME_DIR unset", kDeadDisplay, nullptr, false,
+                      "couldn't open the display :4093"},
+        NoDisplayCase{"dead display through the x11 driver", kDeadDisplay, "x11", false,
                       "couldn't open the display :4093"}));
 
 } // namespace

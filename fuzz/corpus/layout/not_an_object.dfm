@@ -1,0 +1,2 @@
+inherited Form1: TForm1
+end
