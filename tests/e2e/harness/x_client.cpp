@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -362,6 +363,36 @@ void XClient::KeyDown(std::string_view keysym) {
 void XClient::KeyUp(std::string_view keysym) {
     XTestFakeKeyEvent(display_, KeyCodeOf(keysym), False, CurrentTime);
     Sync();
+}
+
+void XClient::SetKeyRepeat(std::chrono::milliseconds delay, std::chrono::milliseconds interval) {
+    if (!XkbSetAutoRepeatRate(display_, XkbUseCoreKbd, static_cast<unsigned>(delay.count()),
+                              static_cast<unsigned>(interval.count()))) {
+        throw std::runtime_error("the X server did not take the key repeat rate");
+    }
+    Sync();
+}
+
+void XClient::WatchKeys(WindowId window) {
+    if (!Accepted(display_, [&] { XSelectInput(display_, window, KeyPressMask); })) {
+        throw std::runtime_error("cannot watch the keys of window " + Hex(window));
+    }
+    watched_ = window;
+    pressed_.clear();
+}
+
+int XClient::KeyPressesSeen(std::string_view keysym) {
+    const unsigned code = KeyCodeOf(keysym);
+    Sync();
+    XEvent event{};
+    while (watched_ != 0 && XCheckTypedWindowEvent(display_, watched_, KeyPress, &event)) {
+        pressed_.push_back(event.xkey.keycode);
+    }
+    int count = 0;
+    for (const unsigned seen : pressed_) {
+        count += seen == code;
+    }
+    return count;
 }
 
 void XClient::Close(WindowId window) {

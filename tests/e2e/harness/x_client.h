@@ -116,6 +116,15 @@ public:
     void KeyDown(std::string_view keysym);
     void KeyUp(std::string_view keysym);
 
+    // The server's auto-repeat for every key from now on: the first repeat `delay` after the press,
+    // then one every `interval` (at most 65535 ms each).
+    void SetKeyRepeat(std::chrono::milliseconds delay, std::chrono::milliseconds interval);
+    // Counts from now on the presses of each key that the server delivers to the window, as any
+    // client listening there sees them, its auto-repeats included.
+    void WatchKeys(WindowId window);
+    // How many presses of the key the window was sent since WatchKeys.
+    int KeyPressesSeen(std::string_view keysym);
+
     // Asks the window to close (WM_DELETE_WINDOW), as a window manager's close button does.
     void Close(WindowId window);
 
@@ -124,6 +133,8 @@ private:
     void Sync();
 
     _XDisplay* display_ = nullptr;
+    WindowId watched_ = 0;
+    std::vector<unsigned> pressed_;  // keycodes of the presses seen, in order
 };
 
 }  // namespace e2e
