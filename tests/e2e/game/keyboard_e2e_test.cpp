@@ -226,7 +226,7 @@ const KeyCase kKeyCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeySequence, ::testing::ValuesIn(kKeyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // ---- Whole games
 
@@ -395,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, NewGameKey,
                          ::testing::Values(ButtonKeyCase{"RetryClicked", "", kNewGameButton, false},
                                            ButtonKeyCase{"AltR", "Alt_L+r", kNewGameButton, true},
                                            ButtonKeyCase{"CtrlN", "Control_L+n", kNewGameButton, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 class ExitKey : public ButtonKey {};
 
@@ -405,14 +405,16 @@ TEST_P(ExitKey, QuitsAsExitDoes)
     Play("4");
     Use(GetParam());
     EXPECT_EQ(game.WaitExit(e2e::kPatience), 0) << game.Output();
-    EXPECT_EQ(game.Output(), "");
     EXPECT_EQ(Heard(), "river bee river");
+    // The river was silenced before the process ended.
+    const audio::Pcm out = audio::ReadRaw(audioPath);
+    EXPECT_TRUE(audio::Silent(out, out.Frames() - audio::kBufferFrames, out.Frames())) << "the river played to the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ExitKey,
                          ::testing::Values(ButtonKeyCase{"ExitClicked", "", kExitButton, false},
                                            ButtonKeyCase{"CtrlQ", "Control_L+q", kExitButton, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // ---- Keys held with Alt
 

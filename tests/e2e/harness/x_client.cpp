@@ -204,8 +204,13 @@ std::vector<WindowInfo> XClient::TopLevelWindows() {
     std::vector<WindowInfo> windows;
     for (const Window window : RootChildren(display_)) {
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display_, window, &attributes) != 0) {
+        if (XGetWindowAttributes(display_, window, &attributes) == 0) {
+            continue;
+        }
+        // A menu that closes as it is listed is not there any more.
+        try {
             windows.push_back({window, Title(window), attributes.map_state == kMapStateViewable});
+        } catch (const std::runtime_error&) {
         }
     }
     return windows;

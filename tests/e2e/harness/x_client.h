@@ -78,7 +78,8 @@ public:
     // exactly title (blanks and case matter); nullopt once timeout has passed.
     std::optional<WindowId> FindWindow(std::string_view title,
                                        std::chrono::milliseconds timeout = kPatience);
-    // Every child of the root window now, mapped or not, with its title.
+    // Every child of the root window now, mapped or not, with its title; one that goes away while
+    // it is read is left out.
     std::vector<WindowInfo> TopLevelWindows();
     // _NET_WM_NAME (UTF-8) if the window has one, else WM_NAME; empty if it has neither.
     std::string Title(WindowId window);
