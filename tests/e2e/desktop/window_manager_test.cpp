@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -278,11 +279,15 @@ TEST_P(OnWindowManager, AltWithSpaceOrEnterPressesNoButtonAndAltRStillRetries)
     constexpr e2e::Point kNewGameSide{kInsetPx + 528 + 3, kInsetPx + 408 + 12};
     constexpr e2e::RGB kButtonFace{212, 208, 200}, kHotButtonFace{236, 235, 230};
     auto handled = [&] {
-        x.Move(window, kInsetPx + 300, kInsetPx + 60);
-        if (!x.WaitForPixel(window, kNewGameSide.x, kNewGameSide.y, kButtonFace))
-            return false;
-        x.Move(window, kNewGameSide.x, kNewGameSide.y);
-        return x.WaitForPixel(window, kNewGameSide.x, kNewGameSide.y, kHotButtonFace);
+        try {
+            x.Move(window, kInsetPx + 300, kInsetPx + 60);
+            if (!x.WaitForPixel(window, kNewGameSide.x, kNewGameSide.y, kButtonFace))
+                return false;
+            x.Move(window, kNewGameSide.x, kNewGameSide.y);
+            return x.WaitForPixel(window, kNewGameSide.x, kNewGameSide.y, kHotButtonFace);
+        } catch (const std::runtime_error&) {
+            return false; // the window went away
+        }
     };
     // Whether a key went to the game or to the manager: the game's window is sent it, or the manager's
     // menu comes; a manager without a menu of its own (mutter) may take it silently, and then a key
@@ -311,8 +316,7 @@ TEST_P(OnWindowManager, AltWithSpaceOrEnterPressesNoButtonAndAltRStillRetries)
                 })) << "the window menu stayed";
             }
             reachedTheGame += x.KeyPressesSeen(key) > sent;
-            ASSERT_TRUE(handled()) << desk.Logs();
-            ASSERT_TRUE(desk.game.Running()) << "it pressed " << focused << "\n" << desk.Logs();
+            ASSERT_TRUE(handled() && desk.game.Running()) << "it pressed " << focused << "\n" << desk.Logs();
             EXPECT_EQ(Board(x.Screenshot(window)), "WW.WBBB") << "it pressed " << focused;
         }
         x.Key("Tab");

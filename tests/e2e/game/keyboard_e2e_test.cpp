@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,15 +95,21 @@ protected:
 
     // True once the game has handled all input sent so far: it handles input in order, so when New
     // Game lights up under the pointer, everything before has been handled, each bleat played out.
+    // False also when the window went away.
     bool Handled()
     {
-        x.Move(window, 300 + kInsetPx, 60 + kInsetPx);
-        if (!x.WaitForPixel(window, kNewGameSide.x + kInsetPx, kNewGameSide.y + kInsetPx, kButtonFace))
+        try {
+            x.Move(window, 300 + kInsetPx, 60 + kInsetPx);
+            if (!x.WaitForPixel(window, kNewGameSide.x + kInsetPx, kNewGameSide.y + kInsetPx, kButtonFace))
+                return false;
+            x.Move(window, kNewGameSide.x + kInsetPx, kNewGameSide.y + kInsetPx);
+            const bool lit =
+                x.WaitForPixel(window, kNewGameSide.x + kInsetPx, kNewGameSide.y + kInsetPx, kHotButtonFace);
+            x.Move(window, 300 + kInsetPx, 60 + kInsetPx);
+            return lit && x.WaitForPixel(window, kNewGameSide.x + kInsetPx, kNewGameSide.y + kInsetPx, kButtonFace);
+        } catch (const std::runtime_error&) {
             return false;
-        x.Move(window, kNewGameSide.x + kInsetPx, kNewGameSide.y + kInsetPx);
-        const bool lit = x.WaitForPixel(window, kNewGameSide.x + kInsetPx, kNewGameSide.y + kInsetPx, kHotButtonFace);
-        x.Move(window, 300 + kInsetPx, 60 + kInsetPx);
-        return lit && x.WaitForPixel(window, kNewGameSide.x + kInsetPx, kNewGameSide.y + kInsetPx, kButtonFace);
+        }
     }
 
     // Waits until the game has handled everything sent so far, then lets the river run a little, so
@@ -428,8 +435,7 @@ TEST_F(KeyboardGame, AltWithSpaceOrEnterPressesNoButton)
         SCOPED_TRACE(focused);
         for (const char* combo : {"Alt_L+space", "Alt_L+Return", "Alt_L+KP_Enter", "Alt_R+space"}) {
             Type(combo);
-            ASSERT_TRUE(Handled()) << combo << ": " << game.Output();
-            ASSERT_TRUE(game.Running()) << combo << " pressed " << focused << ": " << game.Output();
+            ASSERT_TRUE(Handled() && game.Running()) << combo << " pressed " << focused << ": " << game.Output();
             EXPECT_EQ(Board(), "WW.WBBB") << combo << " pressed " << focused;
             EXPECT_FALSE(AButtonIsSunk(Shot())) << combo;
         }
