@@ -253,17 +253,15 @@ TEST(Keys, EveryKeyIsWrittenWhereAPlayerLooks)
     }
 }
 
-TEST(Metainfo, KeyboardControlIsSupportedAndRecommendedBesideThePointer)
+// Either control plays the whole game, so both are supported (a control named twice, also in
+// <recommends>, is a validator's warning).
+TEST(Metainfo, SupportsTheKeyboardBesideThePointer)
 {
     const std::string xml = ReadFile(kMetainfo);
-    for (const char* relation : {"supports", "recommends"}) {
-        SCOPED_TRACE(relation);
-        const std::regex block(std::string("<") + relation + ">([\\s\\S]*?)</" + relation + ">");
-        std::smatch match;
-        ASSERT_TRUE(std::regex_search(xml, match, block));
-        EXPECT_NE(match[1].str().find("<control>keyboard</control>"), std::string::npos);
-        EXPECT_NE(match[1].str().find("<control>pointing</control>"), std::string::npos);
-    }
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(xml, match, std::regex("<supports>([\\s\\S]*?)</supports>")));
+    EXPECT_NE(match[1].str().find("<control>keyboard</control>"), std::string::npos);
+    EXPECT_NE(match[1].str().find("<control>pointing</control>"), std::string::npos);
 }
 
 } // namespace
