@@ -1,5 +1,6 @@
 // The real main window played from the keyboard: a key presses its cell as a click does, a move
 // taken back is on screen before its bleat, and nothing is taken back once the board is solved.
+#include "Dialogs.h"
 #include "game_screen.h"
 #include "sound_log.h"
 
@@ -131,6 +132,41 @@ TEST_F(Keyboard, NothingIsTakenBackDuringOrAfterTheVictoryUntilANewGame)
     Key(SDLK_BACKSPACE);
     EXPECT_EQ(ShownBoard(), "WWW.BBB");
     EXPECT_EQ(Sounds(), (Calls{{"BEE", "WWW.BBB"}, {"river", ""}}));
+}
+
+TEST_F(Keyboard, KeysTypedWhileABoxIsOpenGoToTheBox)
+{
+    bool boxUp = false;
+    TTimer typist(nullptr);
+    typist.SetInterval(50);
+    typist.OnTimer = [&](TObject*) {
+        typist.SetEnabled(false);
+        if (Application->ModalForms().empty())
+            return;
+        boxUp = true;
+        const Uint32 box = Application->ModalForms().back()->WindowID();
+        // A move and the desktop's keys at the game's window, and at the box; Enter closes the box.
+        for (const Uint32 window : {Form1->WindowID(), box}) {
+            support::QueueKey(window, SDLK_3);
+            support::QueueKey(window, SDLK_4);
+            support::QueueKey(window, SDLK_n, KMOD_LCTRL);
+            support::QueueKey(window, SDLK_q, KMOD_LCTRL);
+        }
+        support::QueueKey(box, SDLK_RETURN);
+    };
+    typist.SetEnabled(true);
+    ShowMessage("Sheep counted.");
+    HandleWaitingMessages();
+
+    ASSERT_TRUE(boxUp);
+    EXPECT_EQ(ShownBoard(), "WWW.BBB");
+    EXPECT_EQ(Form1->Width(), kFullWidthPx) << "a key pressed a cell under the box";
+    EXPECT_TRUE(Sounds().empty());
+    EXPECT_FALSE(Application->Terminated());
+    // Once the box is gone the keys reach the game again.
+    CellKey(2);
+    CellKey(3);
+    EXPECT_EQ(ShownBoard(), "WW.WBBB");
 }
 
 } // namespace
