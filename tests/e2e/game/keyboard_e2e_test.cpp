@@ -23,6 +23,7 @@
 #include "harness/wait.h"
 #include "harness/x_client.h"
 #include "harness/xvfb.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -422,6 +423,43 @@ INSTANTIATE_TEST_SUITE_P(Keys, ExitKey,
                          ::testing::Values(ButtonKeyCase{"ExitClicked", "", kExitButton, false},
                                            ButtonKeyCase{"CtrlQ", "Control_L+q", kExitButton, true}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// ---- A Russian layout
+
+// With the Russian layout in force the letter keys type Cyrillic; the shortcuts are the same keys.
+TEST(KeyboardLayout, TheShortcutsWorkOnARussianLayout)
+{
+    e2e::Xvfb xvfb;
+    const install::ToolResult layout =
+        install::RunTool({"setxkbmap", "-display", xvfb.Display(), "-layout", "us,ru"});
+    ASSERT_EQ(layout.exit_code, 0) << layout.err;
+    e2e::XClient x{xvfb.Display()};
+    x.LockKeyboardGroup(1);
+    e2e::Process game{{VUSK_EXE}, xvfb.SdlEnvironment({{"SDL_AUDIODRIVER", "dummy"}})};
+    const std::optional<e2e::WindowId> window = x.FindWindow("Z O D I");
+    ASSERT_TRUE(window) << game.Output();
+    auto shows = [&](const char* board) { return e2e::WaitUntil([&] { return ShownBoard(x.Screenshot(*window)) == board; }); };
+    ASSERT_TRUE(shows("WWW.BBB"));
+    x.Focus(*window);
+    for (const char* key : {"3", "4"})
+        x.Key(key);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return x.ClientSize(*window) == kNarrowClient; }));
+    ASSERT_TRUE(shows("WW.WBBB"));
+    x.KeyCombo({"Control_L", "z"});
+    EXPECT_TRUE(shows("WWW.BBB")) << "Ctrl+Z";
+    for (const char* key : {"3", "4"})
+        x.Key(key);
+    ASSERT_TRUE(shows("WW.WBBB"));
+    x.KeyCombo({"Control_L", "n"});
+    EXPECT_TRUE(shows("WWW.BBB")) << "Ctrl+N";
+    for (const char* key : {"3", "4"})
+        x.Key(key);
+    ASSERT_TRUE(shows("WW.WBBB"));
+    x.KeyCombo({"Alt_L", "r"});
+    EXPECT_TRUE(shows("WWW.BBB")) << "Alt+R";
+    x.KeyCombo({"Control_L", "q"});
+    EXPECT_EQ(game.WaitExit(e2e::kPatience), 0) << "Ctrl+Q: " << game.Output();
+}
 
 // ---- Keys held with Alt
 

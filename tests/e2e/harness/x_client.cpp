@@ -378,6 +378,13 @@ void XClient::SetKeyRepeat(std::chrono::milliseconds delay, std::chrono::millise
     Sync();
 }
 
+void XClient::LockKeyboardGroup(unsigned group) {
+    if (!XkbLockGroup(display_, XkbUseCoreKbd, group)) {
+        throw std::runtime_error("the X server did not switch the keyboard group");
+    }
+    Sync();
+}
+
 void XClient::WatchKeys(WindowId window) {
     if (!Accepted(display_, [&] { XSelectInput(display_, window, KeyPressMask); })) {
         throw std::runtime_error("cannot watch the keys of window " + Hex(window));

@@ -120,6 +120,8 @@ public:
     // The server's auto-repeat for every key from now on: the first repeat `delay` after the press,
     // then one every `interval` (at most 65535 ms each).
     void SetKeyRepeat(std::chrono::milliseconds delay, std::chrono::milliseconds interval);
+    // Makes keyboard group `group` (0 the first layout) the one in force, as a layout switch does.
+    void LockKeyboardGroup(unsigned group);
     // Counts from now on the presses of each key that the server delivers to the window, as any
     // client listening there sees them, its auto-repeats included.
     void WatchKeys(WindowId window);
