@@ -26,6 +26,17 @@ constexpr const char* kUsage =
     "\n"
     "With no arguments the game opens its window. More in vusk(6).\n";
 
+constexpr const char* kKeys =
+    "\n"
+    "Keys in the game:\n"
+    "  1-7                press the cells, left to right (top row or keypad)\n"
+    "  Backspace, Ctrl+Z  take the last move back\n"
+    "  Ctrl+N             start a new game, as Retry\n"
+    "  Ctrl+Q             quit, as < Exit\n"
+    "  Tab                move the focus to the other button\n"
+    "  Space, Enter       press the button with the focus\n"
+    "  Alt+R              press Retry\n";
+
 constexpr const char* kVersion =
     "vusk " VUSK_VERSION "\n"
     "Copyright (c) 2026 The Vusk developers\n"
@@ -55,7 +66,7 @@ std::optional<int> ReadCommandLine(int argc, char* argv[])
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (!optionsEnded && (argument == "--help" || argument == "-h"))
-            return Print(kUsage);
+            return Print((std::string(kUsage) + kKeys).c_str());
         if (!optionsEnded && argument == "--version")
             return Print(kVersion);
         if (!optionsEnded && argument == "--") {

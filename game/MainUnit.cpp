@@ -8,6 +8,7 @@ using namespace vcl;
 TForm1* Form1 = nullptr;
 TKelmo* Cells[core::kCellCount] = {};
 int SelectedCell = core::kNoSelection;
+core::TMoveHistory MoveHistory;
 int BlinkTicks = 0;
 int ScatterX = 0;
 int ScatterY = kScatterStartY;
@@ -54,7 +55,13 @@ void MainUnitStartup()
 void CellMouseDown(int index, TMouseButton button)
 {
     TWindowBoard board;
-    core::CellMouseDown(board, SelectedCell, index, static_cast<core::TMouseButton>(button));
+    MoveHistory.CellMouseDown(board, SelectedCell, index, static_cast<core::TMouseButton>(button));
+}
+
+void TakeBackMove()
+{
+    TWindowBoard board;
+    MoveHistory.TakeBack(board, SelectedCell);
 }
 
 bool IsSolved()
@@ -90,7 +97,8 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
              Published("FormCloseQuery", this, &TForm1::FormCloseQuery),
              Published("FormShow", this, &TForm1::FormShow), Published("FormCreate", this, &TForm1::FormCreate),
              Published("BitBtnExitClick", this, &TForm1::BitBtnExitClick),
-             Published("BitBtnNewGameClick", this, &TForm1::BitBtnNewGameClick)}});
+             Published("BitBtnNewGameClick", this, &TForm1::BitBtnNewGameClick),
+             Published("FormKeyDown", this, &TForm1::FormKeyDown)}});
 
     Form1->SetWidth(kFormWidthPx);
     Form1->SetHeight(kFormHeightPx);
@@ -125,6 +133,7 @@ void TForm1::BitBtnNewGameClick(TObject*)
     // fresh, unsolved board, and a scatter cut short would make the next one start half-way.
     Timer1->SetEnabled(false);
     Timer2->SetEnabled(false);
+    MoveHistory.Clear();
     BlinkTicks = 0;
     ScatterX = 0;
     ScatterY = kScatterStartY;
@@ -142,6 +151,46 @@ void TForm1::BitBtnExitClick(TObject*)
 {
     Timer2->SetEnabled(false);
     Application->Terminate();
+}
+
+void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState Shift)
+{
+    const TShiftState held = Shift & (ssShift | ssAlt | ssCtrl);
+    if (held == ssCtrl) {
+        switch (Key) {
+        case 'Z':
+            TakeBackMove();
+            break;
+        case 'N':
+            BitBtnNewGame->Click();
+            break;
+        case 'Q':
+            BitBtnExit->Click();
+            break;
+        default:
+            return;
+        }
+        Key = 0;
+        return;
+    }
+    // With Alt the key is the desktop's or a button's access key; with Ctrl it is no digit.
+    if ((held & (ssAlt | ssCtrl)) != 0)
+        return;
+    if (Key == VK_BACK) {
+        TakeBackMove();
+        Key = 0;
+        return;
+    }
+    int cell = -1;
+    if (Key >= '1' && Key <= '7')
+        cell = Key - '1';
+    else if (Key >= VK_NUMPAD0 + 1 && Key <= VK_NUMPAD0 + 7)
+        cell = Key - (VK_NUMPAD0 + 1);
+    if (cell < 0)
+        return;
+    // The very press a left click on the cell's sprite makes, wherever the sprite stands now.
+    Cells[cell]->SpriteMouseDown(Cells[cell], mbLeft, ssLeft, 0, 0);
+    Key = 0;
 }
 
 void TForm1::Timer1Timer(TObject*)

@@ -4,6 +4,7 @@
 #include "Buttons.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
+#include "History.h"
 #include "ImgList.h"
 #include "Resources.h"
 #include "Rules.h"
@@ -37,6 +38,7 @@ public:
     void FormCreate(vcl::TObject* Sender);
     void BitBtnExitClick(vcl::TObject* Sender);
     void BitBtnNewGameClick(vcl::TObject* Sender);
+    void FormKeyDown(vcl::TObject* Sender, vcl::WORD& Key, vcl::TShiftState Shift);
 
     // Builds the window from its layout, sizes it and creates the seven sprites.
     explicit TForm1(vcl::TComponent* Owner);
@@ -53,6 +55,7 @@ inline constexpr int kScatterStartY = 5;
 extern TForm1* Form1;
 extern TKelmo* Cells[core::kCellCount];
 extern int SelectedCell;
+extern core::TMoveHistory MoveHistory;
 extern int BlinkTicks;
 extern int ScatterX;
 extern int ScatterY;
@@ -61,6 +64,8 @@ extern vcl::HRSRC RiverResource;
 
 // The reaction to a press on the sprite of cell `index`.
 void CellMouseDown(int index, vcl::TMouseButton button);
+// Takes the last move of this game back, when there is one to take back.
+void TakeBackMove();
 // True when the board holds the solved layout.
 bool IsSolved();
 // Starts the endless river loop unless something is already playing.

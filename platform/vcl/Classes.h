@@ -29,10 +29,19 @@ struct TPoint {
     friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
+// A key as the key events name it: a virtual-key code, the same whatever the keyboard layout.
+// Letters are 'A'-'Z' (on a layout without Latin letters, the letter of the key's place on a US
+// keyboard), the top row's digits '0'-'9' (by place, so also where the digits need Shift), the
+// keypad's digits VK_NUMPAD0-VK_NUMPAD9; 0 once a handler has taken the key.
+using WORD = std::uint16_t;
+inline constexpr WORD VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE = 0x20,
+                      VK_NUMPAD0 = 0x60, VK_NUMPAD9 = 0x69;
+
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 
 // A component belongs to its owner, which destroys it; the last one added goes first.
 class TComponent : public TObject {

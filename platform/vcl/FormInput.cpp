@@ -36,6 +36,53 @@ TShiftState ShiftOf(Uint8 sdlButton, Uint8 clicks)
     return s;
 }
 
+TShiftState ShiftOfKeys(Uint16 mods)
+{
+    TShiftState s = 0;
+    if (mods & KMOD_SHIFT)
+        s |= ssShift;
+    if (mods & KMOD_ALT)
+        s |= ssAlt;
+    if (mods & KMOD_CTRL)
+        s |= ssCtrl;
+    return s;
+}
+
+// The virtual-key code of a key, or 0 for one that has none here.
+WORD KeyOf(const SDL_Keysym& key)
+{
+    const SDL_Scancode place = key.scancode;
+    if (place >= SDL_SCANCODE_1 && place <= SDL_SCANCODE_9)
+        return static_cast<WORD>('1' + (place - SDL_SCANCODE_1));
+    if (place == SDL_SCANCODE_0)
+        return '0';
+    // SDL names the keypad's digits by place, with Num Lock on or off.
+    if (place >= SDL_SCANCODE_KP_1 && place <= SDL_SCANCODE_KP_9)
+        return static_cast<WORD>(VK_NUMPAD0 + 1 + (place - SDL_SCANCODE_KP_1));
+    if (place == SDL_SCANCODE_KP_0)
+        return VK_NUMPAD0;
+    if (key.sym >= SDLK_a && key.sym <= SDLK_z)
+        return static_cast<WORD>('A' + (key.sym - SDLK_a));
+    // A Cyrillic layout's letter keys still make Ctrl+Z and Alt+R, as on the desktop.
+    if (key.sym >= 0x80 && (key.sym & SDLK_SCANCODE_MASK) == 0 && place >= SDL_SCANCODE_A && place <= SDL_SCANCODE_Z)
+        return static_cast<WORD>('A' + (place - SDL_SCANCODE_A));
+    switch (key.sym) {
+    case SDLK_BACKSPACE:
+        return VK_BACK;
+    case SDLK_TAB:
+        return VK_TAB;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return VK_RETURN;
+    case SDLK_ESCAPE:
+        return VK_ESCAPE;
+    case SDLK_SPACE:
+        return VK_SPACE;
+    default:
+        return 0;
+    }
+}
+
 // SDL releases every held key just before it reports that the window lost the keyboard; such a
 // release ends no press.
 bool FocusLossWaiting(Uint32 windowId)
@@ -192,35 +239,9 @@ void TForm::HandleInput(const SDL_Event& event)
             w->MouseMove(cx - b - w->Left(), cy - b - w->Top());
         break;
     }
-    case SDL_KEYDOWN: {
-        if (event.key.repeat)
-            return;
-        const SDL_Keycode key = event.key.keysym.sym;
-        const Uint16 mods = event.key.keysym.mod;
-        if (key == SDLK_TAB) {
-            MoveFocus((mods & KMOD_SHIFT) == 0);
-            return;
-        }
-        if ((mods & KMOD_ALT) && key >= SDLK_a && key <= SDLK_z) {
-            for (TControl* c : FControls)
-                if (auto* w = dynamic_cast<TWinControl*>(c);
-                    w != nullptr && w->Visible() && w->AccelChar() == static_cast<char>(key)) {
-                    w->Click();
-                    return;
-                }
-            return;
-        }
-        if (key == SDLK_ESCAPE) {
-            for (TControl* c : FControls)
-                if (auto* w = dynamic_cast<TWinControl*>(c); w != nullptr && w->Visible() && w->IsCancel()) {
-                    w->Click();
-                    return;
-                }
-        }
-        if (FActiveControl != nullptr)
-            FActiveControl->KeyDown(key);
+    case SDL_KEYDOWN:
+        KeyDown(event.key);
         break;
-    }
     case SDL_KEYUP:
         if (FActiveControl == nullptr)
             break;
@@ -234,6 +255,46 @@ void TForm::HandleInput(const SDL_Event& event)
     }
 }
 
-// ---- TApplication
+void TForm::KeyDown(const SDL_KeyboardEvent& event)
+{
+    // A held key acts once: its repeats press nothing.
+    if (event.repeat)
+        return;
+    const SDL_Keycode key = event.keysym.sym;
+    const Uint16 mods = event.keysym.mod;
+    WORD code = KeyOf(event.keysym);
+    if (code != 0 && OnKeyDown && (FKeyPreview || FActiveControl == nullptr)) {
+        OnKeyDown(this, code, ShiftOfKeys(mods));
+        if (code == 0)
+            return;
+    }
+    // A key pressed with Alt held is a system key: it presses a button only as the button's access
+    // key, never as Space, Enter or Escape would.
+    if (mods & KMOD_ALT) {
+        if (code < 'A' || code > 'Z')
+            return;
+        const char letter = static_cast<char>(code - 'A' + 'a');
+        for (TControl* c : FControls)
+            if (auto* w = dynamic_cast<TWinControl*>(c); w != nullptr && w->Visible() && w->AccelChar() == letter) {
+                w->Click();
+                return;
+            }
+        return;
+    }
+    if (key == SDLK_TAB) {
+        MoveFocus((mods & KMOD_SHIFT) == 0);
+        return;
+    }
+    if (key == SDLK_ESCAPE) {
+        for (TControl* c : FControls)
+            if (auto* w = dynamic_cast<TWinControl*>(c); w != nullptr && w->Visible() && w->IsCancel()) {
+                w->Click();
+                return;
+            }
+    }
+    if (FActiveControl != nullptr)
+        FActiveControl->KeyDown(key);
+}
+
 
 } // namespace vcl

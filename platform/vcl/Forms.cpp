@@ -90,6 +90,10 @@ bool TForm::SetProperty(std::string_view name, const TValue& value, TLayoutConte
         BindEvent(OnShow, value, context, "OnShow");
     else if (name == "OnCloseQuery")
         BindEvent(OnCloseQuery, value, context, "OnCloseQuery");
+    else if (name == "KeyPreview")
+        SetKeyPreview(value.AsBool());
+    else if (name == "OnKeyDown")
+        BindEvent(OnKeyDown, value, context, "OnKeyDown");
     else if (name.starts_with("Font."))
         return SetFontProperty(FFont, name.substr(5), value);
     else

@@ -112,9 +112,16 @@ public:
     // The controls in painting order, lowest first.
     const std::vector<TControl*>& Controls() const { return FControls; }
 
+    // With KeyPreview the form's OnKeyDown sees each key before the focused control does (without
+    // it, only while no control has the focus); a handler that sets Key to 0 keeps it from going on.
+    // Keys held with Alt come too, with ssAlt: they press no button but by its access key.
+    bool KeyPreview() const { return FKeyPreview; }
+    void SetKeyPreview(bool value) { FKeyPreview = value; }
+
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
     TCloseQueryEvent OnCloseQuery;
+    TKeyEvent OnKeyDown;
 
     bool SetProperty(std::string_view name, const TValue& value, TLayoutContext& context) override;
     void Loaded() override;
@@ -152,6 +159,7 @@ private:
     // The window colour and the layout's graphic controls.
     void ComposeLower(SDL_Surface* surface) const;
     void MoveFocus(bool forward);
+    void KeyDown(const SDL_KeyboardEvent& event);
     void SetHover(TWinControl* control);
     void PlaceOnDesktop();
 
@@ -178,6 +186,7 @@ private:
     TPosition FPosition = poDesigned;
     bool FOldCreateOrder = false;
     bool FDoubleBuffered = false;
+    bool FKeyPreview = false;
     int FPixelsPerInch = 96;
     int FTextHeight = 13;
     TModalResult FModalResult = mrNone;

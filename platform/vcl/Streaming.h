@@ -56,7 +56,7 @@ struct TRegisterClass {
 
 // ---- What a form publishes
 
-using TAnyEvent = std::variant<TNotifyEvent, TCloseQueryEvent, TMouseEvent>;
+using TAnyEvent = std::variant<TNotifyEvent, TCloseQueryEvent, TMouseEvent, TKeyEvent>;
 
 // What a designed form class publishes to its layout: member fields and handlers by name.
 struct TPublished {
@@ -93,6 +93,11 @@ template <class F>
 TPublished::Method Published(const char* name, F* form, void (F::*method)(TObject*, bool&))
 {
     return {name, TCloseQueryEvent([form, method](TObject* s, bool& c) { (form->*method)(s, c); })};
+}
+template <class F>
+TPublished::Method Published(const char* name, F* form, void (F::*method)(TObject*, WORD&, TShiftState))
+{
+    return {name, TKeyEvent([form, method](TObject* s, WORD& k, TShiftState t) { (form->*method)(s, k, t); })};
 }
 
 // ---- Stored properties

@@ -8,17 +8,6 @@
 using namespace vcl;
 using namespace game_test;
 
-namespace game_test {
-bool operator==(const SoundCall& a, const SoundCall& b)
-{
-    return a.what == b.what && a.board == b.board;
-}
-void PrintTo(const SoundCall& c, std::ostream* out)
-{
-    *out << c.what << (c.board.empty() ? "" : " over " + c.board);
-}
-} // namespace game_test
-
 namespace {
 
 using Calls = std::vector<SoundCall>;

@@ -18,6 +18,16 @@ void ClearSounds()
     Log.clear();
 }
 
+bool operator==(const SoundCall& a, const SoundCall& b)
+{
+    return a.what == b.what && a.board == b.board;
+}
+
+void PrintTo(const SoundCall& c, std::ostream* out)
+{
+    *out << c.what << (c.board.empty() ? "" : " over " + c.board);
+}
+
 } // namespace game_test
 
 // The mangled name of vcl::PlaySoundA(const char*, HMODULE, DWORD).

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@ struct SoundCall {
     std::string what;  // "MEE", "BEE" (a bleat), "river" (the loop) or "stop"
     std::string board; // ShownBoard() when the call was made; empty for the river and the stop
 };
+
+bool operator==(const SoundCall& a, const SoundCall& b);
+void PrintTo(const SoundCall& c, std::ostream* out);
 
 // Every PlaySoundA call since the last ClearSounds(), in order.
 const std::vector<SoundCall>& Sounds();

@@ -205,4 +205,78 @@ TEST(ManualPage, RendersWithoutWarningsAndTellsHowToPlay)
     }
 }
 
+// ---- The keys, wherever a player looks for them
+
+// Blanks as one space, and a word hyphenated at a line's end joined again.
+std::string Flowing(const std::string& text)
+{
+    const std::string joined = std::regex_replace(text, std::regex("(\\w)(-|\u2010)\n\\s*(\\w)"), "$1$3");
+    return std::regex_replace(joined, std::regex("\\s+"), " ");
+}
+
+// The text of the metainfo's description paragraphs in one language ("" for the untranslated).
+std::string MetainfoParagraphs(const std::string& lang)
+{
+    const std::string xml = ReadFile(kMetainfo);
+    const std::regex paragraph("<p( xml:lang=\"([a-z_A-Z]+)\")?>([\\s\\S]*?)</p>");
+    std::string text;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), paragraph); it != std::sregex_iterator(); ++it)
+        if ((*it)[2].str() == lang)
+            text += (*it)[3].str() + "\n";
+    return text;
+}
+
+// The README's "How to play" section, as installed with the documents.
+std::string ReadmeHowToPlay()
+{
+    const std::string readme = ReadFile(kStage / "usr/share/doc/vusk/README.md");
+    const auto from = readme.find("## How to play");
+    if (from == std::string::npos)
+        return "";
+    return readme.substr(from, readme.find("\n## ", from + 1) - from);
+}
+
+TEST(Keys, EveryKeyIsWrittenWhereAPlayerLooks)
+{
+    const std::vector<std::string> english{"Tab", "Space", "Enter", "Alt+R", "Backspace", "Ctrl+Z", "Ctrl+N", "Ctrl+Q"};
+    const std::vector<std::string> russian{"Tab", "Пробел", "Enter", "Alt+R", "Backspace", "Ctrl+Z", "Ctrl+N", "Ctrl+Q"};
+    // The cells' keys, however the text writes the range.
+    const std::regex cells("1( to |-|\u2013)7");
+
+    const install::ToolResult man = RunTool({"man", "-l", (kStage / "usr/share/man/man6/vusk.6.gz").string()},
+                                            {{"MANWIDTH", "80"}, {"LC_ALL", "C.UTF-8"}});
+    const install::ToolResult help = RunTool({(kStage / "usr/games/vusk").string(), "--help"});
+    ASSERT_EQ(help.exit_code, 0) << help.err;
+    const struct {
+        const char* place;
+        std::string text;
+        const std::vector<std::string>& keys;
+    } places[] = {
+        {"man 6 vusk", man.out, english},
+        {"vusk --help", help.out, english},
+        {"README, How to play", ReadmeHowToPlay(), english},
+        {"metainfo description", MetainfoParagraphs(""), english},
+        {"metainfo description, Russian", MetainfoParagraphs("ru"), russian},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.place);
+        const std::string text = Flowing(place.text);
+        ASSERT_FALSE(text.empty());
+        for (const std::string& key : place.keys)
+            EXPECT_NE(text.find(key), std::string::npos) << key << " is not written in: " << text;
+        EXPECT_TRUE(std::regex_search(text, cells)) << "1 to 7 is not written in: " << text;
+    }
+}
+
+// Either control plays the whole game, so both are supported (a control named twice, also in
+// <recommends>, is a validator's warning).
+TEST(Metainfo, SupportsTheKeyboardBesideThePointer)
+{
+    const std::string xml = ReadFile(kMetainfo);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(xml, match, std::regex("<supports>([\\s\\S]*?)</supports>")));
+    EXPECT_NE(match[1].str().find("<control>keyboard</control>"), std::string::npos);
+    EXPECT_NE(match[1].str().find("<control>pointing</control>"), std::string::npos);
+}
+
 } // namespace

@@ -2,7 +2,7 @@
 // test's own Xvfb: the frame centred in the work area, the first press narrowing it in place,
 // full-screen and maximised states taken back, a size forced from outside, minimising, closing with
 // Alt+F4, from the task bar and from the window menu (exit code 0, the river silenced), and a screen
-// smaller than the window.
+// smaller than the window; Alt with Space or Enter presses no button.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,77 @@ TEST_P(OnWindowManager, WindowMenuCloseEndsTheGameWithZeroInSilence)
         for (const char* key : keys->second)
             x.Key(key);
     });
+}
+
+// Alt+Space and Alt+Enter are the desktop's keys: whether the manager takes them (Alt+Space opens its
+// window menu) or they reach the game (a manager's grab can miss the window), they press no button,
+// neither the focused "< Exit" (the game would end) nor Retry (the board would start again). Alt+R,
+// Retry's access key, still presses it.
+TEST_P(OnWindowManager, AltWithSpaceOrEnterPressesNoButtonAndAltRStillRetries)
+{
+    ASSERT_TRUE(e2e::WaitUntil([&] { return ewmh.ActiveWindow() == window; })) << "the window never became active";
+    // A move, by keys, so that Retry pressed would show.
+    x.Key("3");
+    x.Key("4");
+    ASSERT_TRUE(e2e::WaitUntil([&] { return x.ClientSize(window) == kNarrowClient; }));
+    auto shows = [&](const char* board) { return e2e::WaitUntil([&] { return Board(x.Screenshot(window)) == board; }); };
+    ASSERT_TRUE(shows("WW.WBBB")) << SavedFor(x.Screenshot(window), GetParam() + "_alt_keys");
+    auto viewable = [&] {
+        int count = 0;
+        for (const e2e::WindowInfo& w : x.TopLevelWindows())
+            count += w.viewable;
+        return count;
+    };
+    // Input is handled in order: once New Game lights up under the pointer, all before it was.
+    constexpr e2e::Point kNewGameSide{kInsetPx + 528 + 3, kInsetPx + 408 + 12};
+    constexpr e2e::RGB kButtonFace{212, 208, 200}, kHotButtonFace{236, 235, 230};
+    auto handled = [&] {
+        try {
+            x.Move(window, kInsetPx + 300, kInsetPx + 60);
+            if (!x.WaitForPixel(window, kNewGameSide.x, kNewGameSide.y, kButtonFace))
+                return false;
+            x.Move(window, kNewGameSide.x, kNewGameSide.y);
+            return x.WaitForPixel(window, kNewGameSide.x, kNewGameSide.y, kHotButtonFace);
+        } catch (const std::runtime_error&) {
+            return false; // the window went away
+        }
+    };
+    // Whether a key went to the game or to the manager: the game's window is sent it, or the manager's
+    // menu comes; a manager without a menu of its own (mutter) may take it silently, and then a key
+    // sent after it reaches the game alone.
+    const bool managerMenu = kMenuClose.contains(GetParam());
+    x.WatchKeys(window);
+    int reachedTheGame = 0;
+    for (const char* focused : {"< Exit", "Retry"}) {
+        for (const char* key : {"space", "Return"}) {
+            SCOPED_TRACE(std::string("Alt+") + key + " with the focus on " + focused);
+            const int before = viewable();
+            const int sent = x.KeyPressesSeen(key), shifts = x.KeyPressesSeen("Shift_L");
+            x.KeyCombo({"Alt_L", key});
+            if (!managerMenu)
+                x.Key("Shift_L");
+            bool menu = false;
+            ASSERT_TRUE(e2e::WaitUntil([&] {
+                menu = viewable() > before;
+                return menu || x.KeyPressesSeen(key) > sent || (!managerMenu && x.KeyPressesSeen("Shift_L") > shifts);
+            })) << "the key went nowhere";
+            if (menu) {
+                // The menu may show before it has the keyboard; an Escape that reaches the game does nothing.
+                ASSERT_TRUE(e2e::WaitUntil([&] {
+                    x.Key("Escape");
+                    return e2e::WaitUntil([&] { return viewable() == before; }, std::chrono::milliseconds(300));
+                })) << "the window menu stayed";
+            }
+            reachedTheGame += x.KeyPressesSeen(key) > sent;
+            ASSERT_TRUE(handled() && desk.game.Running()) << "it pressed " << focused << "\n" << desk.Logs();
+            EXPECT_EQ(Board(x.Screenshot(window)), "WW.WBBB") << "it pressed " << focused;
+        }
+        x.Key("Tab");
+    }
+    EXPECT_GE(reachedTheGame, 2) << "no manager takes Alt+Enter, so it reaches the game";
+    x.KeyCombo({"Alt_L", "r"});
+    EXPECT_TRUE(shows("WWW.BBB")) << "Alt+R did not press Retry";
+    EXPECT_TRUE(desk.game.Running()) << desk.Logs();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, OnWindowManager, testing::ValuesIn(e2e::KnownWindowManagers()), Named);

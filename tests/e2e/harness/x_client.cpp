@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -203,8 +204,13 @@ std::vector<WindowInfo> XClient::TopLevelWindows() {
     std::vector<WindowInfo> windows;
     for (const Window window : RootChildren(display_)) {
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display_, window, &attributes) != 0) {
+        if (XGetWindowAttributes(display_, window, &attributes) == 0) {
+            continue;
+        }
+        // A menu that closes as it is listed is not there any more.
+        try {
             windows.push_back({window, Title(window), attributes.map_state == kMapStateViewable});
+        } catch (const std::runtime_error&) {
         }
     }
     return windows;
@@ -362,6 +368,43 @@ void XClient::KeyDown(std::string_view keysym) {
 void XClient::KeyUp(std::string_view keysym) {
     XTestFakeKeyEvent(display_, KeyCodeOf(keysym), False, CurrentTime);
     Sync();
+}
+
+void XClient::SetKeyRepeat(std::chrono::milliseconds delay, std::chrono::milliseconds interval) {
+    if (!XkbSetAutoRepeatRate(display_, XkbUseCoreKbd, static_cast<unsigned>(delay.count()),
+                              static_cast<unsigned>(interval.count()))) {
+        throw std::runtime_error("the X server did not take the key repeat rate");
+    }
+    Sync();
+}
+
+void XClient::LockKeyboardGroup(unsigned group) {
+    if (!XkbLockGroup(display_, XkbUseCoreKbd, group)) {
+        throw std::runtime_error("the X server did not switch the keyboard group");
+    }
+    Sync();
+}
+
+void XClient::WatchKeys(WindowId window) {
+    if (!Accepted(display_, [&] { XSelectInput(display_, window, KeyPressMask); })) {
+        throw std::runtime_error("cannot watch the keys of window " + Hex(window));
+    }
+    watched_ = window;
+    pressed_.clear();
+}
+
+int XClient::KeyPressesSeen(std::string_view keysym) {
+    const unsigned code = KeyCodeOf(keysym);
+    Sync();
+    XEvent event{};
+    while (watched_ != 0 && XCheckTypedWindowEvent(display_, watched_, KeyPress, &event)) {
+        pressed_.push_back(event.xkey.keycode);
+    }
+    int count = 0;
+    for (const unsigned seen : pressed_) {
+        count += seen == code;
+    }
+    return count;
 }
 
 void XClient::Close(WindowId window) {

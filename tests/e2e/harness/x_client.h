@@ -78,7 +78,8 @@ public:
     // exactly title (blanks and case matter); nullopt once timeout has passed.
     std::optional<WindowId> FindWindow(std::string_view title,
                                        std::chrono::milliseconds timeout = kPatience);
-    // Every child of the root window now, mapped or not, with its title.
+    // Every child of the root window now, mapped or not, with its title; one that goes away while
+    // it is read is left out.
     std::vector<WindowInfo> TopLevelWindows();
     // _NET_WM_NAME (UTF-8) if the window has one, else WM_NAME; empty if it has neither.
     std::string Title(WindowId window);
@@ -116,6 +117,17 @@ public:
     void KeyDown(std::string_view keysym);
     void KeyUp(std::string_view keysym);
 
+    // The server's auto-repeat for every key from now on: the first repeat `delay` after the press,
+    // then one every `interval` (at most 65535 ms each).
+    void SetKeyRepeat(std::chrono::milliseconds delay, std::chrono::milliseconds interval);
+    // Makes keyboard group `group` (0 the first layout) the one in force, as a layout switch does.
+    void LockKeyboardGroup(unsigned group);
+    // Counts from now on the presses of each key that the server delivers to the window, as any
+    // client listening there sees them, its auto-repeats included.
+    void WatchKeys(WindowId window);
+    // How many presses of the key the window was sent since WatchKeys.
+    int KeyPressesSeen(std::string_view keysym);
+
     // Asks the window to close (WM_DELETE_WINDOW), as a window manager's close button does.
     void Close(WindowId window);
 
@@ -124,6 +136,8 @@ private:
     void Sync();
 
     _XDisplay* display_ = nullptr;
+    WindowId watched_ = 0;
+    std::vector<unsigned> pressed_;  // keycodes of the presses seen, in order
 };
 
 }  // namespace e2e

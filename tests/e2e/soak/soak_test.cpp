@@ -1,7 +1,7 @@
-// A soak of the sanitizer build: minutes of random real X clicks, drags, double clicks and keys on
-// the real game, which must stay up with a board of three white, three black and one free cell,
-// and close cleanly. The seed is printed; VUSK_SOAK_SEED replays a run, VUSK_SOAK_SECONDS sets its
-// length (120 by default).
+// A soak of the sanitizer build: minutes of random real X clicks, drags, double clicks and keys (the
+// buttons', the cells', taking back, new games) on the real game, which must stay up with a board of
+// three white, three black and one free cell, and close cleanly. The seed is printed; VUSK_SOAK_SEED
+// replays a run, VUSK_SOAK_SECONDS sets its length (120 by default).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,7 +128,7 @@ private:
 
     void Keys()
     {
-        switch (Pick(0, 8)) {
+        switch (Pick(0, 12)) {
         case 0:
             Tab();
             break;
@@ -152,6 +152,25 @@ private:
         case 6:
             x_.Key("Escape");
             break;
+        case 7: { // a cell, on the top row or the keypad
+            const std::string digit = std::to_string(Pick(1, 7));
+            x_.Key(Pick(0, 1) == 0 ? digit : "KP_" + digit);
+            break;
+        }
+        case 8: // a move taken back
+            if (Pick(0, 1) == 0)
+                x_.Key("BackSpace");
+            else
+                x_.KeyCombo({"Control_L", "z"});
+            break;
+        case 9:
+            x_.KeyCombo({"Control_L", "n"});
+            break;
+        case 10: { // keys with Alt press no button, Exit included
+            const char* keys[] = {"space", "Return", "3", "KP_4", "BackSpace"};
+            x_.KeyCombo({"Alt_L", keys[Pick(0, 4)]});
+            break;
+        }
         default: {
             const std::string letter(1, static_cast<char>('a' + Pick(0, 25)));
             if (Pick(0, 1) == 0)

@@ -59,7 +59,8 @@ public:
              Published("FormShow", this, &TLayoutForm::FormShow),
              Published("FormCreate", this, &TLayoutForm::FormCreate),
              Published("BitBtnExitClick", this, &TLayoutForm::BitBtnExitClick),
-             Published("BitBtnNewGameClick", this, &TLayoutForm::BitBtnNewGameClick)}};
+             Published("BitBtnNewGameClick", this, &TLayoutForm::BitBtnNewGameClick),
+             Published("FormKeyDown", this, &TLayoutForm::FormKeyDown)}};
     }
     const char* ClassName() const override { return "TForm1"; }
 
@@ -70,6 +71,7 @@ public:
     void FormCreate(vcl::TObject*) { Calls.emplace_back("FormCreate"); }
     void BitBtnExitClick(vcl::TObject*) { Calls.emplace_back("BitBtnExitClick"); }
     void BitBtnNewGameClick(vcl::TObject*) { Calls.emplace_back("BitBtnNewGameClick"); }
+    void FormKeyDown(vcl::TObject*, vcl::WORD&, vcl::TShiftState) { Calls.emplace_back("FormKeyDown"); }
 };
 
 } // namespace platform_tests

@@ -46,6 +46,8 @@ TEST_F(RealLayout, TheWindowTakesItsStoredProperties)
     EXPECT_EQ(form->Font()->Style(), 0u);
     EXPECT_FALSE(form->OldCreateOrder());
     EXPECT_EQ(form->Position(), poDesktopCenter);
+    EXPECT_TRUE(form->KeyPreview());
+    EXPECT_TRUE(form->OnKeyDown != nullptr);
     EXPECT_TRUE(form->Visible());
     EXPECT_EQ(form->PixelsPerInch(), 96);
     EXPECT_EQ(form->TextHeight(), 13);
