@@ -44,6 +44,9 @@ constexpr auto kStallBefore = 300ms;
 constexpr auto kStallAfter = 50ms;
 // Silence this long inside a sound is a dropout; the river holds single silent frames of its own.
 constexpr std::size_t kDropoutFrames = 8;
+// A bleat the server mixes at once may be put a little before its press: the recorder stamps what
+// the sink mixed, and its clock is read to within a few milliseconds. Bleats are a second apart.
+constexpr auto kRecorderSlack = 20ms;
 
 std::size_t FramesIn(std::chrono::duration<double> span)
 {
@@ -122,7 +125,8 @@ TEST_P(Play, AMinuteOfPlayIsHeardWholeAndEveryBleatWithinFiftyMilliseconds)
         (stall >= kExcusingStall ? excused : faults) +=
             " " + Ms(std::chrono::duration<double>(audio::Seconds(at))) + " ms (stall " + Ms(stall) + " ms)";
     }
-    EXPECT_TRUE(faults.empty()) << "dropouts at" << faults << "\n" << audio::Describe(heard);
+    EXPECT_TRUE(faults.empty()) << "dropouts at" << faults << "\n" << audio::Describe(heard) << "\nthe game said:\n"
+                                << game.Game().Output();
     if (faults.empty() && excused.empty()) {
         ASSERT_EQ(audio::Names(heard), expected) << audio::Describe(heard);
     }
@@ -134,8 +138,10 @@ TEST_P(Play, AMinuteOfPlayIsHeardWholeAndEveryBleatWithinFiftyMilliseconds)
             bleats.push_back(recorder.LeftServerAt(s.at).value_or(Clock::time_point{}));
     std::string latencies, late;
     for (std::size_t move = 0; move < presses.size(); ++move) {
-        const auto bleat = std::find_if(bleats.begin(), bleats.end(), [&](Clock::time_point b) { return b > presses[move]; });
-        const Clock::time_point next = move + 1 < presses.size() ? presses[move + 1] : Clock::time_point::max();
+        const auto bleat = std::find_if(bleats.begin(), bleats.end(),
+                                        [&](Clock::time_point b) { return b > presses[move] - kRecorderSlack; });
+        const Clock::time_point next =
+            move + 1 < presses.size() ? presses[move + 1] - kRecorderSlack : Clock::time_point::max();
         if (bleat == bleats.end() || *bleat >= next) {
             // Its bleat did not begin whole: a dropout above, excused by a stall or already a fault.
             latencies += " -";
