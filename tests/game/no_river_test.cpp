@@ -5,6 +5,7 @@
 #include "audio_match.h"
 #include "offscreen.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -30,12 +31,13 @@ class GameWithoutRiver : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        support::StartApplication();
-        // The device opens at the first sound, after this; the disk driver runs about five times
-        // faster than real time.
-        setenv("SDL_AUDIODRIVER", "disk", 1);
+        // The disk driver runs about five times faster than real time. The environment is written
+        // before the application starts its font lookup, a thread that reads it.
         setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
         setenv("SDL_DISKAUDIODELAY", "1", 1);
+        support::StartApplication();
+        // Over the support's dummy driver; the device opens at the first sound, after this.
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "disk", SDL_HINT_OVERRIDE);
         Application->CreateForm(Form1);
         support::Settle();
     }

@@ -25,4 +25,13 @@ inline void Put32(Bytes& b, std::size_t at, std::uint32_t v)
     Put16(b, at + 2, v >> 16);
 }
 
+// Puts a 16-bit (`narrow`) or a 32-bit number at `at`.
+inline void Patch(Bytes& b, std::size_t at, std::uint32_t v, bool narrow)
+{
+    if (narrow)
+        Put16(b, at, v);
+    else
+        Put32(b, at, v);
+}
+
 } // namespace lying

@@ -211,7 +211,7 @@ void ExpectClosedInSilence(GameOnDesktop& desk, Close close)
     close();
     ASSERT_EQ(desk.game.WaitExit(e2e::kPatience), 0) << desk.Logs();
 
-    const audio::Pcm out = audio::ReadRaw(desk.audioPath);
+    const audio::Pcm out = audio::ReadRawAfterExit(desk.audioPath);
     const std::vector<audio::Segment> heard = audio::Segments(out, 0, {{"river", &River(), true}});
     ASSERT_EQ(audio::Names(heard), std::vector<std::string>{"river"}) << audio::Describe(heard);
     const std::size_t riverEnd = heard[0].at + heard[0].frames;

@@ -5,10 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "audio_match.h"
@@ -38,6 +43,52 @@ const audio::Pcm& Source(const std::string& file)
 const audio::Pcm& River() { return Source("river.wav"); }
 const audio::Pcm& Bee() { return Source("bee.wav"); }
 const audio::Pcm& Mee() { return Source("mee.wav"); }
+
+// The game ends a blocking bleat half a second past its length, however far the device got: half of
+// that behind real time is a device that did not keep up (the file is seen to grow in 4 KiB steps,
+// by a thread that may itself be late).
+constexpr double kBehindUnjudged = 0.25;
+
+// When the recording reached each size, as seen from here: SDL's disk driver sleeps a fixed time
+// after each buffer, so on a busy machine it falls behind real time.
+class Growth {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit Growth(const std::string& path)
+        : watcher_([this, path](std::stop_token stop) {
+              while (!stop.stop_requested()) {
+                  const std::size_t frames = audio::RawFrames(path);
+                  const Clock::time_point now = Clock::now();
+                  {
+                      std::lock_guard<std::mutex> lock(mutex_);
+                      if (sizes_.empty() || frames > sizes_.back().second)
+                          sizes_.emplace_back(now, frames);
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {
+    }
+
+    // How much longer than their length the device took over frames [from, to); 0 when not seen.
+    double SecondsBehind(std::size_t from, std::size_t to) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto reached = [this](std::size_t frames) {
+            return std::find_if(sizes_.begin(), sizes_.end(), [frames](const auto& s) { return s.second >= frames; });
+        };
+        const auto start = reached(from), end = reached(to);
+        if (start == sizes_.end() || end == sizes_.end())
+            return 0;
+        return std::chrono::duration<double>(end->first - start->first).count() - audio::Seconds(to - from);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<Clock::time_point, std::size_t>> sizes_;
+    std::jthread watcher_; // last: it reads the members above
+};
 
 std::string FreshAudioPath()
 {
@@ -96,7 +147,7 @@ protected:
     {
         x.Close(window);
         EXPECT_EQ(game.WaitExit(e2e::kPatience), 0) << game.Output();
-        return audio::ReadRaw(audioPath);
+        return audio::ReadRawAfterExit(audioPath);
     }
 
     static std::vector<audio::Segment> Heard(const audio::Pcm& out)
@@ -104,7 +155,21 @@ protected:
         return audio::Segments(out, 0, {{"river", &River(), true}, {"bee", &Bee(), false}, {"mee", &Mee(), false}});
     }
 
+    // Why these bleats cannot be judged whole: one was cut while the device fell behind real time far
+    // enough that the game had to end it. Empty when they can.
+    std::string Unjudged(std::initializer_list<const audio::Segment*> bleats) const
+    {
+        for (const audio::Segment* bleat : bleats) {
+            const double behind = growth.SecondsBehind(bleat->at, bleat->at + bleat->frames);
+            if (bleat->frames < (bleat->name == "bee" ? Bee() : Mee()).Frames() && behind >= kBehindUnjudged)
+                return "the device fell " + std::to_string(behind) + " s behind real time during the " + bleat->name +
+                       ": the machine was too busy to judge it whole; ";
+        }
+        return {};
+    }
+
     const std::string audioPath = FreshAudioPath();
+    Growth growth{audioPath};
     e2e::Xvfb xvfb;
     e2e::Process game{{VUSK_EXE},
                       xvfb.SdlEnvironment({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", audioPath}})};
@@ -147,9 +212,11 @@ TEST_F(GameSound, EachMoveBleatsItsColourWholeThenTheRiverStartsAgainFromItsBegi
 
     const std::vector<audio::Segment> heard = Heard(out);
     ASSERT_EQ(audio::Names(heard), (Names{"river", "bee", "river", "mee", "river"})) << audio::Describe(heard);
+    EXPECT_GT(out.Frames(), heard[4].at + heard[4].frames) << audio::Describe(heard);
+    if (const std::string why = Unjudged({&heard[1], &heard[3]}); !why.empty())
+        GTEST_SKIP() << why << audio::Describe(heard);
     EXPECT_EQ(heard[1].frames, Bee().Frames()) << audio::Describe(heard);
     EXPECT_EQ(heard[3].frames, Mee().Frames()) << audio::Describe(heard);
-    EXPECT_GT(out.Frames(), heard[4].at + heard[4].frames) << audio::Describe(heard);
 }
 
 TEST_F(GameSound, PressesMadeDuringABleatAreHandledAfterIt)
@@ -160,7 +227,13 @@ TEST_F(GameSound, PressesMadeDuringABleatAreHandledAfterIt)
     Press(3);
     Press(4);
     Press(2);
-    Listen(audio::Seconds(Bee().Frames() + Mee().Frames()) + 0.3);
+    // The bleats start when the game takes the presses, which a busy machine may delay by half a
+    // second: the close waits for the river to be back after the second, not for a fixed length.
+    EXPECT_TRUE(e2e::WaitUntil([&] {
+        const std::vector<audio::Segment> heard = Heard(audio::ReadRaw(audioPath));
+        return heard.size() >= 2 && heard[heard.size() - 2].name == "mee" && heard.back().name == "river" &&
+               heard.back().frames >= static_cast<std::size_t>(0.3 * audio::kRateHz);
+    })) << "no river after the second bleat";
     const audio::Pcm out = CloseAndRecord();
 
     // Between the bleats the river restarts, for as long as the game takes to handle the two presses:
@@ -171,6 +244,8 @@ TEST_F(GameSound, PressesMadeDuringABleatAreHandledAfterIt)
     if (heard.size() == 5 && (heard[2].name == "river" || (heard[2].name == "?" && heard[2].frames <= kRestartFrames)))
         heard.erase(heard.begin() + 2);
     ASSERT_EQ(audio::Names(heard), (Names{"river", "bee", "mee", "river"})) << told;
+    if (const std::string why = Unjudged({&heard[1], &heard[2]}); !why.empty())
+        GTEST_SKIP() << why << told;
     EXPECT_EQ(heard[1].frames, Bee().Frames()) << told;
     EXPECT_EQ(heard[2].frames, Mee().Frames()) << told;
 }

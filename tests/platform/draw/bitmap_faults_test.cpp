@@ -51,10 +51,8 @@ TEST_P(LyingBitmap, IsRefusedWithTheReason)
 {
     const BmpCase& c = GetParam();
     Bytes b = GoodBmp();
-    if (c.narrow)
-        Put16(b, c.at, c.value);
-    else if (c.at != 0)
-        Put32(b, c.at, c.value);
+    if (c.narrow || c.at != 0)
+        Patch(b, c.at, c.value, c.narrow);
     const std::size_t size = c.size != 0 ? c.size : b.size();
     TBitmap bitmap;
     try {

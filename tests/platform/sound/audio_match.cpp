@@ -57,6 +57,24 @@ Pcm ReadRaw(const std::string& path)
     return FromS16(bytes.data(), bytes.size());
 }
 
+Pcm ReadRawAfterExit(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<Uint8> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    constexpr std::size_t kBlock = kBufferFrames * kBytesPerFrame;
+    constexpr std::size_t kStdioBuffer = kFileLagFrames * kBytesPerFrame;
+    const std::size_t whole = bytes.size() / kBlock * kBlock;
+    for (std::size_t at = std::max(whole, 2 * kStdioBuffer) - kStdioBuffer; at + kBlock <= whole; at += kBlock) {
+        const auto block = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+        const bool sounds = std::any_of(block, block + kBlock, [](Uint8 b) { return b != 0; });
+        if (sounds && std::equal(block, block + kBlock, block - static_cast<std::ptrdiff_t>(kStdioBuffer))) {
+            bytes.resize(at);
+            break;
+        }
+    }
+    return FromS16(bytes.data(), bytes.size());
+}
+
 std::size_t RawFrames(const std::string& path)
 {
     std::error_code error;
@@ -160,8 +178,10 @@ std::size_t Follows(const Pcm& out, std::size_t at, const Pcm& clip, bool loop)
         if (n == 0)
             break;
         if (Similarity(out, at + run, clip, run, n) < kSame) {
-            // A server cuts a sound at any frame: the part of the block before the cut still counts.
-            std::size_t part = n;
+            // A server cuts a sound at any frame: the part of the block before the cut still counts,
+            // once whole blocks have shown where the clip lies. Before that, a few dozen frames of a
+            // smooth opening correlate with almost anything (a tone found a period early would pass).
+            std::size_t part = run > 0 ? n : 0;
             while (part > kCutFrames && Similarity(out, at + run, clip, run, part) < kSame)
                 part -= kCutFrames;
             if (part > kCutFrames)

@@ -29,6 +29,11 @@ struct Pcm {
 Pcm FromS16(const unsigned char* bytes, std::size_t count);
 // The whole of a disk-driver output file (empty when there is none).
 Pcm ReadRaw(const std::string& path);
+// The same once the process that wrote it has exited with the device open. Its exit flushes the
+// driver's stdio buffer without the driver thread's lock and may write stale parts of it: blocks that
+// repeat, byte for byte, the one 4 KiB before them, in the file's last 4 KiB. The file is cut before
+// the first such block, nothing being known of what the device played there.
+Pcm ReadRawAfterExit(const std::string& path);
 // How many whole frames the file holds now, without reading it.
 std::size_t RawFrames(const std::string& path);
 // A RIFF WAVE image converted to the device format by SDL_AudioCVT, as the mixer converts it (the
@@ -52,7 +57,8 @@ std::optional<std::size_t> Find(const Pcm& out, const Pcm& clip, std::size_t fro
 
 // How many frames from `at` the output goes on being the clip played from its beginning, repeated
 // when `loop`; measured in blocks of kBufferFrames, the last block of a one-shot clip included, and
-// within the block where it stops to 16 frames (a server cuts a sound at any frame).
+// within the block where it stops to 16 frames (a server cuts a sound at any frame). 0 when the first
+// block is not the clip's.
 std::size_t Follows(const Pcm& out, std::size_t at, const Pcm& clip, bool loop);
 
 // True when no sample of frames [from, to) is louder than the least step above silence.

@@ -52,10 +52,7 @@ TEST_P(LyingWave, IsNotPlayed)
 {
     const WaveCase& c = GetParam();
     Bytes b = GoodWave();
-    if (c.narrow)
-        Put16(b, c.at, c.value);
-    else
-        Put32(b, c.at, c.value);
+    Patch(b, c.at, c.value, c.narrow);
     EXPECT_EQ(DecodeWave(b.data(), b.size(), DeviceSpec{}), nullptr);
 }
 

@@ -52,10 +52,7 @@ TEST_P(LyingIcon, GivesNoPicture)
 {
     const IconCase& c = GetParam();
     Bytes b = GoodIcon();
-    if (c.narrow)
-        Put16(b, c.at, c.value);
-    else
-        Put32(b, c.at, c.value);
+    Patch(b, c.at, c.value, c.narrow);
     EXPECT_TRUE(ReadIconPictures(b.data(), b.size() - c.cut).empty());
 }
 
