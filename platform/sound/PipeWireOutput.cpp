@@ -27,6 +27,8 @@ namespace {
 // has it, and a sound is heard within one cycle of it (23 ms).
 constexpr const char* kNodeLatency = "1024/44100";
 constexpr Uint32 kStopWaitMs = 100;
+// A purge fades what plays out over this long rather than cutting it with a click.
+constexpr int kFadeFrames = 220; // 5 ms
 constexpr Uint32 kPollMs = 2;
 // A stream that the server has not asked for data for this long has lost its server.
 constexpr Uint64 kSilentServerMs = 2000;
@@ -280,6 +282,13 @@ private:
         const Uint32 written = FWritten.load(std::memory_order_acquire);
         for (Uint32 i = read; i != written; ++i) {
             const Command& c = FCommands[i % kCommands];
+            // A purge fades out what plays; a new sound cuts in at once. The chunk faded is held by
+            // the window thread until a later command is applied.
+            const bool purge = c.chunk == nullptr && !c.loop;
+            FFade = purge ? FChunk : nullptr;
+            FFadeLoop = FLoopChunk;
+            FFadePos = FPos;
+            FFadeLeft = purge && FChunk != nullptr ? kFadeFrames : 0;
             FChunk = c.chunk != nullptr && c.chunk->alen >= kOutputBytesPerFrame ? c.chunk : nullptr;
             FLoopChunk = c.loop;
             FPos = 0;
@@ -309,6 +318,17 @@ private:
                 FChunk = nullptr;
                 FEnded.store(FSeq);
             }
+        }
+        for (; done < frames && FFadeLeft > 0; ++done, --FFadeLeft) {
+            const Uint32 length = FFade->alen / kOutputBytesPerFrame;
+            if (FFadePos >= length && !FFadeLoop)
+                break;
+            FFadePos %= length;
+            Sint16 frame[kOutputChannels];
+            std::memcpy(frame, FFade->abuf + FFadePos++ * kOutputBytesPerFrame, kOutputBytesPerFrame);
+            for (Sint16& sample : frame)
+                sample = static_cast<Sint16>(sample * FFadeLeft / kFadeFrames);
+            std::memcpy(out + done * kOutputBytesPerFrame, frame, kOutputBytesPerFrame);
         }
         std::memset(out + done * kOutputBytesPerFrame, 0, (frames - done) * kOutputBytesPerFrame);
         data.chunk->offset = 0;
@@ -345,6 +365,10 @@ private:
     std::deque<std::pair<Uint32, Sound>> FHeld; // what a cycle may still read
 
     // The real-time thread's own.
+    const Mix_Chunk* FFade = nullptr; // what a purge fades out, from FFadePos, for FFadeLeft frames
+    bool FFadeLoop = false;
+    Uint32 FFadePos = 0;
+    int FFadeLeft = 0;
     const Mix_Chunk* FChunk = nullptr;
     bool FLoopChunk = false;
     Uint32 FPos = 0;
