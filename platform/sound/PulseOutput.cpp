@@ -37,7 +37,7 @@ constexpr int kCoverFrames = kQueueFrames + kOutputRateHz / 10;
 // far ahead of what is heard: time for the write to reach the sink (PulseAudio) or for PipeWire's
 // pulse server, which cannot take back what its graph has taken, to get it into its next cycle.
 constexpr int kFadeFrames = 220; // 5 ms
-constexpr int kFadeAheadFramesPulseAudio = 512; // 11.6 ms
+constexpr int kFadeAheadFramesPulseAudio = 256; // 5.8 ms
 constexpr int kFadeAheadFramesPipeWire = 1024;  // 23.2 ms
 // A one-shot is over once the sink is about to take its last frame: what follows it is written then,
 // to start right after that frame. The server is asked where the sink is from this long before.

@@ -36,6 +36,7 @@ struct GraphWatch::State {
     mutable std::mutex mutex;
     std::map<std::string, std::vector<Miss>> misses;
     std::map<std::string, std::uint64_t> cycles;
+    std::map<std::string, Clock::time_point> lastCycle;
 
     void Profile(const spa_pod* pod)
     {
@@ -62,11 +63,18 @@ struct GraphWatch::State {
                                              SPA_POD_Long(&finish), SPA_POD_Int(&status)) < 0 ||
                         name == nullptr)
                         continue;
+                    // As pw-top counts a node's errors: a cycle it had not finished. A cycle may be
+                    // reported more than once.
+                    const Clock::time_point at{std::chrono::nanoseconds(cycleNs)};
                     std::lock_guard<std::mutex> lock(mutex);
+                    std::vector<Miss>& missed = misses[name];
+                    auto& last = lastCycle[name];
+                    if (last == at)
+                        continue;
+                    last = at;
                     ++cycles[name];
-                    // As pw-top counts a node's errors: every report of it not finished.
                     if (status != 3)
-                        misses[name].push_back({Clock::time_point(std::chrono::nanoseconds(cycleNs)), status});
+                        missed.push_back({at, status});
                 }
             }
         }

@@ -4,7 +4,7 @@
 //   e2e::SoundServer server(e2e::SoundServerKind::PipeWire);
 //   e2e::GraphWatch graph(server);
 //   ... play ...
-//   graph.Unfinished("Vusk")          // the late or empty cycles of the node named Vusk
+//   graph.Unfinished("Vusk")          // the cycles the node named Vusk had not finished in time
 #pragma once
 
 #include <chrono>
