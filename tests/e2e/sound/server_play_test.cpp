@@ -147,9 +147,10 @@ TEST_P(Play, AMinuteOfPlayIsHeardWholeAndEveryBleatWithinFiftyMilliseconds)
             if (miss.at < from || miss.at > closing)
                 continue;
             const auto stall = watch.LongestBetween(e2e::StallWatch::Kind::RealTime, miss.at - kStallBefore, miss.at + kStallAfter);
-            (stall >= kExcusingStall ? excused : late) += " " + Ms(miss.at - from) + " ms (stall " + Ms(stall) + " ms)";
+            const auto inRecording = std::chrono::duration<double>(audio::Seconds(began)) + (miss.at - from);
+            (stall >= kExcusingStall ? excused : late) += " " + Ms(inRecording) + " ms (stall " + Ms(stall) + " ms)";
         }
-        EXPECT_TRUE(late.empty()) << "cycles the game's node had not finished, from the river's beginning:" << late
+        EXPECT_TRUE(late.empty()) << "cycles the game's node had not finished, at (in the recording):" << late
                                   << "\n" << graph->Describe();
     }
     if (faults.empty() && excused.empty()) {
