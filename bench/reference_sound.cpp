@@ -1,6 +1,7 @@
 // The least SDL2_mixer program that does the game's sound work: a window, the river looping, on each
-// mouse press the bleat once and then the river again from its beginning; SDL's own audio driver
-// (SDL_AUDIODRIVER) at a device buffer given on the command line.
+// left press the bleat once and then the river again from its beginning, on a right press the end
+// (the mixer halted and closed, tidily); SDL's own audio driver (SDL_AUDIODRIVER) at a device
+// buffer given on the command line.
 //
 // Usage: reference_sound <buffer frames> <river.wav> <bleat.wav> <seconds>
 #include <SDL.h>
@@ -62,6 +63,8 @@ int main(int argc, char** argv)
         if (!SDL_WaitEventTimeout(&event, static_cast<int>(end - SDL_GetTicks64())))
             continue;
         if (event.type == SDL_QUIT)
+            break;
+        if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_RIGHT)
             break;
         if (event.type == SDL_MOUSEBUTTONDOWN) {
             Mix_HaltChannel(0);

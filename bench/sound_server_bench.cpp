@@ -1,10 +1,13 @@
 // The game's sound through private PulseAudio and PipeWire servers, against the least SDL2_mixer
 // program (reference_sound) at the same buffer on SDL's own driver for that server: press to bleat
-// heard, dropouts a minute with one core kept busy by another process, and the CPU the program and
-// the server spend in 10 s of river. The sink's monitor is recorded as in the tests (e2e::Recorder)
-// and cut into sounds with the tests' matcher.
+// heard, dropouts a minute with one core kept busy by another process (PulseAudio), breaks and the
+// cycles the node had not finished in time over four whole minutes of river each, calm and with a
+// core busy (PipeWire), the CPU the program and the server spend in 10 s of river, and the Exit
+// click to the end of the process. The sink's monitor is recorded as in the tests (e2e::Recorder)
+// and cut into sounds with the tests' matcher; PipeWire's profiler is read as pw-top reads it.
 #include "audio_match.h"
 #include "child.h"
+#include "harness/graph_watch.h"
 #include "harness/recorder.h"
 #include "harness/sound_server.h"
 #include "harness/x_client.h"
@@ -39,6 +42,7 @@ struct Setup {
     e2e::SoundServerKind server;
     const char* sdlDriver;
     int referenceFrames;
+    bool busyDropouts; // a minute's dropouts with a core busy here (PipeWire has its whole minutes)
 };
 
 const audio::Pcm& Clip(const char* file)
@@ -51,10 +55,10 @@ const audio::Pcm& Clip(const char* file)
     return loaded.back().second;
 }
 
-std::vector<audio::Segment> Heard(const e2e::Recorder& recorder)
+std::vector<audio::Segment> Heard(const e2e::Recorder& recorder, std::size_t from = 0)
 {
     const std::vector<unsigned char> bytes = recorder.Bytes();
-    return audio::Segments(audio::FromS16(bytes.data(), bytes.size()), 0,
+    return audio::Segments(audio::FromS16(bytes.data(), bytes.size()), from,
                            {{"river", &Clip("river.wav"), true}, {"bee", &Clip("bee.wav"), false},
                             {"mee", &Clip("mee.wav"), false}});
 }
@@ -175,6 +179,8 @@ Result Measure(const Setup& setup, bool game)
     result.cpuMs = CpuMs({child.Pid()}) - cpuBefore;
     result.serverCpuMs = CpuMs(server.Pids()) - serverBefore;
 
+    if (!setup.busyDropouts)
+        return result;
     recorder = std::make_unique<e2e::Recorder>(server);
     {
         bench::Child busy({"/bin/sh", "-c", "while :; do :; done"}, {}, LogPath());
@@ -214,18 +220,189 @@ try {
     state.SkipWithError(e.what());
 }
 
+const Setup kPulseAudio{"PulseAudio", e2e::SoundServerKind::PulseAudio, "pulseaudio", 2048, true};
+const Setup kPipeWire{"PipeWire", e2e::SoundServerKind::PipeWire, "pipewire", 1024, false};
+
 void BM_SoundPulseAudio(benchmark::State& state)
 {
-    Run(state, Setup{"PulseAudio", e2e::SoundServerKind::PulseAudio, "pulseaudio", 2048});
+    Run(state, kPulseAudio);
 }
 
 void BM_SoundPipeWire(benchmark::State& state)
 {
-    Run(state, Setup{"PipeWire", e2e::SoundServerKind::PipeWire, "pipewire", 1024});
+    Run(state, kPipeWire);
+}
+
+// ---- Whole minutes of river on PipeWire, the game and SDL's driver side by side
+
+constexpr auto kMinute = 60s;
+constexpr int kMinutes = 4;
+
+struct Minute {
+    int breaks = 0;
+    int unfinished = 0; // cycles its node had not finished when the sink took its turn (pw-top's ERR)
+};
+
+// A minute of the river alone, one program on a fresh PipeWire with a null sink, recorded from the
+// monitor; one core kept busy by another process when `busy`.
+Minute RiverMinute(bool game, bool busy)
+{
+    e2e::SoundServer server(e2e::SoundServerKind::PipeWire);
+    e2e::GraphWatch graph(server);
+    e2e::Recorder recorder(server);
+    bench::Environment env = server.ClientEnvironment();
+    env.emplace_back("SDL_AUDIODRIVER", "pipewire");
+    const std::vector<std::string> argv =
+        game ? std::vector<std::string>{VUSK_EXE}
+             : std::vector<std::string>{REF_SOUND_EXE, std::to_string(kPipeWire.referenceFrames),
+                                        std::string(VUSK_SOUNDS_DIR) + "/river.wav",
+                                        std::string(VUSK_SOUNDS_DIR) + "/bee.wav", "120"};
+    e2e::XClient x(std::getenv("DISPLAY"));
+    bench::Child child(argv, env, LogPath());
+    if (!x.FindWindow(game ? "Z O D I" : "reference sound"))
+        throw std::runtime_error(argv[0] + " showed no window");
+    if (!e2e::WaitUntil([&] { return !Heard(recorder).empty(); }, kPatience))
+        throw std::runtime_error(argv[0] + " played nothing");
+    std::unique_ptr<bench::Child> hog;
+    if (busy)
+        hog = std::make_unique<bench::Child>(std::vector<std::string>{"/bin/sh", "-c", "while :; do :; done"},
+                                             bench::Environment{}, LogPath());
+    const std::size_t from = recorder.Frames();
+    const Clock::time_point began = Clock::now();
+    if (!recorder.WaitFrames(from + static_cast<std::size_t>(audio::kRateHz * kMinute.count()), kMinute + kPatience))
+        throw std::runtime_error("the recording stopped: " + recorder.Log());
+    const Clock::time_point ended = Clock::now();
+    hog.reset();
+    Minute minute;
+    minute.breaks = Dropouts(Heard(recorder, from));
+    for (const e2e::GraphWatch::Miss& miss : graph.Unfinished(game ? "Vusk" : "Audio Stream"))
+        minute.unfinished += miss.at >= began && miss.at <= ended;
+    return minute;
+}
+
+void RiverMinutes(benchmark::State& state, bool busy)
+try {
+    for (auto _ : state) {
+        Minute vusk, ref;
+        int vuskBroken = 0, refBroken = 0;
+        for (int run = 0; run < kMinutes; ++run) {
+            const Minute v = RiverMinute(true, busy);
+            const Minute r = RiverMinute(false, busy);
+            std::fprintf(stderr, "PipeWire minute %d%s: vusk %d breaks, %d late cycles; reference %d breaks, %d late cycles\n",
+                         run + 1, busy ? ", a core busy" : "", v.breaks, v.unfinished, r.breaks, r.unfinished);
+            vusk.breaks += v.breaks;
+            vusk.unfinished += v.unfinished;
+            ref.breaks += r.breaks;
+            ref.unfinished += r.unfinished;
+            vuskBroken += v.breaks > 0;
+            refBroken += r.breaks > 0;
+        }
+        state.SetIterationTime(1);
+        state.counters["vusk_breaks"] = vusk.breaks;
+        state.counters["ref_breaks"] = ref.breaks;
+        state.counters["vusk_runs_broken"] = vuskBroken;
+        state.counters["ref_runs_broken"] = refBroken;
+        state.counters["vusk_late_cycles"] = vusk.unfinished;
+        state.counters["ref_late_cycles"] = ref.unfinished;
+    }
+} catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+}
+
+void BM_PipeWireMinutesCalm(benchmark::State& state)
+{
+    RiverMinutes(state, false);
+}
+
+void BM_PipeWireMinutesBusy(benchmark::State& state)
+{
+    RiverMinutes(state, true);
+}
+
+// ---- Exit through a server
+
+constexpr int kExitRounds = 5;
+
+// The Exit click (the game acts on the button's release) or the reference's ending press (a right
+// press: halt, close the mixer, quit) to the end of the process, with the river playing and nothing
+// recording it, as on a desktop.
+double ExitOnce(const Setup& setup, const e2e::SoundServer& server, e2e::XClient& x, bool game)
+{
+    bench::Environment env = server.ClientEnvironment();
+    std::vector<std::string> argv;
+    if (game) {
+        env.emplace_back("SDL_AUDIODRIVER", "");
+        argv = {VUSK_EXE};
+    } else {
+        env.emplace_back("SDL_AUDIODRIVER", setup.sdlDriver);
+        argv = {REF_SOUND_EXE, std::to_string(setup.referenceFrames), std::string(VUSK_SOUNDS_DIR) + "/river.wav",
+                std::string(VUSK_SOUNDS_DIR) + "/bee.wav", "120"};
+    }
+    bench::Child child(argv, env, LogPath());
+    const auto window = x.FindWindow(game ? "Z O D I" : "reference sound");
+    if (!window)
+        throw std::runtime_error(argv[0] + " showed no window");
+    {
+        e2e::Recorder recorder(server);
+        if (!e2e::WaitUntil([&] { return !Heard(recorder).empty(); }, kPatience))
+            throw std::runtime_error(argv[0] + " played nothing");
+    }
+    std::this_thread::sleep_for(1s);
+    const int px = game ? 2 + 184 + 37 : 100, py = game ? 2 + 408 + 12 : 100;
+    const auto button = game ? e2e::Button::Left : e2e::Button::Right;
+    x.Move(*window, px, py);
+    x.Press(*window, px, py, button);
+    const Clock::time_point clicked = Clock::now();
+    x.Release(*window, px, py, button);
+    const auto ending = child.WaitEnd(kPatience);
+    if (!ending)
+        throw std::runtime_error(argv[0] + " did not end");
+    // The game acts on the release; the reference on the press, a moment earlier.
+    return bench::Ms(clicked, ending->at);
+}
+
+void Exits(benchmark::State& state, const Setup& setup)
+try {
+    e2e::SoundServer server(setup.server);
+    e2e::XClient x(std::getenv("DISPLAY"));
+    for (auto _ : state) {
+        std::vector<double> vusk, ref;
+        for (int round = 0; round < kExitRounds; ++round) {
+            vusk.push_back(ExitOnce(setup, server, x, true));
+            ref.push_back(ExitOnce(setup, server, x, false));
+        }
+        std::fprintf(stderr, "%s exit, ms: vusk", setup.name);
+        for (const double ms : vusk)
+            std::fprintf(stderr, " %.1f", ms);
+        std::fprintf(stderr, "; reference");
+        for (const double ms : ref)
+            std::fprintf(stderr, " %.1f", ms);
+        std::fprintf(stderr, "\n");
+        state.SetIterationTime(Median(vusk) / 1000);
+        state.counters["vusk_exit_ms"] = Median(vusk);
+        state.counters["vusk_exit_max_ms"] = *std::max_element(vusk.begin(), vusk.end());
+        state.counters["ref_exit_ms"] = Median(ref);
+    }
+} catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+}
+
+void BM_ExitPulseAudio(benchmark::State& state)
+{
+    Exits(state, kPulseAudio);
+}
+
+void BM_ExitPipeWire(benchmark::State& state)
+{
+    Exits(state, kPipeWire);
 }
 
 BENCHMARK(BM_SoundPulseAudio)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoundPipeWire)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExitPulseAudio)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExitPipeWire)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PipeWireMinutesCalm)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PipeWireMinutesBusy)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

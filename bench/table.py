@@ -97,17 +97,34 @@ def main():
     ]
     for server, frames in (("PulseAudio", 2048), ("PipeWire", 1024)):
         s = find(sound_server, "BM_Sound" + server)
+        e = find(sound_server, "BM_Exit" + server)
         ref_name = f"SDL2_mixer, {frames} frames"
         rows += [
             (f"Press to bleat heard, {server}, worst of 10", "ms", s["vusk_latency_max_ms"],
              ref_name, s["ref_latency_max_ms"], "max", 50.0),
             ("  median (info)", "ms", s["vusk_latency_ms"], ref_name, s["ref_latency_ms"], "info", None),
-            (f"Dropouts a minute, one core busy, {server}", "/min", s["vusk_dropouts_per_min"],
-             ref_name, s["ref_dropouts_per_min"], "max", 0.0),
+        ]
+        if server == "PulseAudio":
+            rows.append((f"Dropouts a minute, one core busy, {server}", "/min", s["vusk_dropouts_per_min"],
+                         ref_name, s["ref_dropouts_per_min"], "max", 0.0))
+        else:
+            for when in ("Calm", "Busy"):
+                m = find(sound_server, "BM_PipeWireMinutes" + when)
+                label = "calm" if when == "Calm" else "one core busy"
+                rows += [
+                    (f"Breaks in 4 x 1 min of river, {server}, {label}", "", m["vusk_breaks"],
+                     ref_name, m["ref_breaks"], "atmost", None),
+                    (f"  late cycles of its node (pw-top ERR), {label}", "", m["vusk_late_cycles"],
+                     ref_name, m["ref_late_cycles"], "atmost", None),
+                ]
+        rows += [
             (f"  CPU 10 s of river, game, {server} (info)", "ms", s["vusk_cpu_ms"],
              ref_name, s["ref_cpu_ms"], "info", None),
             (f"  CPU 10 s of river, the server, {server} (info)", "ms", s["vusk_server_cpu_ms"],
              ref_name, s["ref_server_cpu_ms"], "info", None),
+            (f"Exit, click to end of process, {server}, median of 5", "ms", e["vusk_exit_ms"],
+             ref_name + ", tidy", e["ref_exit_ms"], "max", 50.0),
+            ("  worst of 5 (info)", "ms", e["vusk_exit_max_ms"], "", None, "info", None),
         ]
     rows += [
         ("Stripped executable", "KiB", size_kib("vusk.size"),
@@ -128,6 +145,9 @@ def main():
         elif kind == "below":
             ok = value < target
             target_text = f"< {target:g} {unit}"
+        elif kind == "atmost":
+            ok = value <= ref
+            target_text = "<= reference"
         else:
             ok = None
             target_text = "reported"

@@ -1,5 +1,5 @@
-// The PipeWire voice: libpipewire by dlopen, a stream whose buffers are filled on PipeWire's real-time
-// thread inside each cycle, and a lock-free queue of commands from the window thread.
+// The PipeWire voice: a stream whose buffers are filled on PipeWire's real-time thread inside each
+// cycle, and a lock-free queue of commands from the window thread.
 //
 // Why not SDL's own PipeWire driver: it fills its buffers on an ordinary thread between cycles and
 // asks for a quantum of its own buffer size, so a small buffer drags every application's graph
@@ -7,18 +7,16 @@
 // its open when there is no sink. Filling inside the cycle (PW_STREAM_FLAG_RT_PROCESS) keeps the
 // desktop's own quantum and hears a new sound in the next cycle.
 #include "PipeWireOutput.h"
+#include "PipeWireLibrary.h"
 
 #include <SDL.h>
-#include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
-#include <dlfcn.h>
-
+#include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstring>
-#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -29,49 +27,11 @@ namespace {
 // has it, and a sound is heard within one cycle of it (23 ms).
 constexpr const char* kNodeLatency = "1024/44100";
 constexpr Uint32 kStopWaitMs = 100;
+// A purge fades what plays out over this long rather than cutting it with a click.
+constexpr int kFadeFrames = 220; // 5 ms
 constexpr Uint32 kPollMs = 2;
 // A stream that the server has not asked for data for this long has lost its server.
 constexpr Uint64 kSilentServerMs = 2000;
-
-#define VUSK_PIPEWIRE_FUNCTIONS(X)                                                                                    \
-    X(pw_init) X(pw_thread_loop_new) X(pw_thread_loop_get_loop) X(pw_thread_loop_start) X(pw_thread_loop_stop)       \
-    X(pw_thread_loop_destroy) X(pw_thread_loop_lock) X(pw_thread_loop_unlock) X(pw_context_new)                      \
-    X(pw_context_destroy) X(pw_context_connect) X(pw_properties_new) X(pw_stream_new) X(pw_stream_destroy)          \
-    X(pw_stream_add_listener) X(pw_stream_connect) X(pw_stream_get_state) X(pw_stream_get_node_id)                 \
-    X(pw_stream_dequeue_buffer) X(pw_stream_queue_buffer)
-
-struct PipeWireLibrary {
-#define VUSK_PIPEWIRE_MEMBER(name) decltype(&::name) name = nullptr;
-    VUSK_PIPEWIRE_FUNCTIONS(VUSK_PIPEWIRE_MEMBER)
-#undef VUSK_PIPEWIRE_MEMBER
-};
-
-// Loaded once and kept: its threads and plugins may outlive any object of ours.
-const PipeWireLibrary* Library(std::string& why)
-{
-    static PipeWireLibrary library;
-    static std::string failure;
-    static const bool loaded = [] {
-        void* handle = dlopen("libpipewire-0.3.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            failure = std::string("libpipewire is not installed (") + dlerror() + ")";
-            return false;
-        }
-#define VUSK_PIPEWIRE_LOAD(name)                                                                                      \
-    library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                                        \
-    if (library.name == nullptr) {                                                                                    \
-        failure = "libpipewire-0.3.so.0 has no " #name;                                                               \
-        return false;                                                                                                 \
-    }
-        VUSK_PIPEWIRE_FUNCTIONS(VUSK_PIPEWIRE_LOAD)
-#undef VUSK_PIPEWIRE_LOAD
-        library.pw_init(nullptr, nullptr);
-        return true;
-    }();
-    if (!loaded)
-        why = failure;
-    return loaded ? &library : nullptr;
-}
 
 // Seq numbers wrap; "a is at or after b".
 bool AtOrAfter(Uint32 a, Uint32 b)
@@ -81,7 +41,7 @@ bool AtOrAfter(Uint32 a, Uint32 b)
 
 class PipeWireOutput final : public TSoundOutput {
 public:
-    explicit PipeWireOutput(const PipeWireLibrary& pw) : FPw(pw) {}
+    explicit PipeWireOutput(const TPipeWireLibrary& pw) : FPw(pw) {}
 
     ~PipeWireOutput() override
     {
@@ -114,31 +74,9 @@ public:
             return false;
         }
         FPw.pw_thread_loop_lock(FLoop);
-        const bool made = Connect(why);
+        const bool opened = Connect(why) && AwaitPlaying(deadline, why);
         FPw.pw_thread_loop_unlock(FLoop);
-        if (!made)
-            return false;
-        // Streaming alone proves nothing: without a sink the server runs the stream on its dummy
-        // driver, into nowhere. It plays once a link leads from it to somewhere.
-        for (;;) {
-            FPw.pw_thread_loop_lock(FLoop);
-            const char* error = nullptr;
-            const pw_stream_state state = FPw.pw_stream_get_state(FStream, &error);
-            if (state == PW_STREAM_STATE_ERROR)
-                why = std::string("the stream failed (") + (error != nullptr ? error : "no reason given") + ")";
-            const uint32_t node = FPw.pw_stream_get_node_id(FStream);
-            const bool linked = std::find(FLinksFrom.begin(), FLinksFrom.end(), node) != FLinksFrom.end();
-            FPw.pw_thread_loop_unlock(FLoop);
-            if (state == PW_STREAM_STATE_STREAMING && linked)
-                return true;
-            if (state == PW_STREAM_STATE_ERROR || FLost.load())
-                return false;
-            if (SDL_GetTicks64() >= deadline) {
-                why = "no sink took the stream (is there an output?)";
-                return false;
-            }
-            SDL_Delay(1);
-        }
+        return opened;
     }
 
     void Play(Sound chunk, bool loop) override
@@ -206,9 +144,12 @@ private:
         static const pw_core_events coreEvents = [] {
             pw_core_events events{};
             events.version = PW_VERSION_CORE_EVENTS;
-            events.error = [](void* data, uint32_t id, int, int, const char*) {
+            events.error = [](void* data, uint32_t id, int, int, const char* message) {
+                auto* self = static_cast<PipeWireOutput*>(data);
                 if (id == PW_ID_CORE)
-                    static_cast<PipeWireOutput*>(data)->FLost.store(true);
+                    self->Failed(message);
+                else if (self->FFailure.empty() && message != nullptr)
+                    self->FFailure = message; // about the stream, whose state follows
             };
             return events;
         }();
@@ -218,9 +159,11 @@ private:
             events.version = PW_VERSION_REGISTRY_EVENTS;
             events.global = [](void* data, uint32_t, uint32_t, const char* type, uint32_t, const spa_dict* props) {
                 const char* from = props != nullptr ? spa_dict_lookup(props, PW_KEY_LINK_OUTPUT_NODE) : nullptr;
-                if (from != nullptr && std::strcmp(type, PW_TYPE_INTERFACE_Link) == 0)
-                    static_cast<PipeWireOutput*>(data)->FLinksFrom.push_back(
-                        static_cast<uint32_t>(std::strtoul(from, nullptr, 10)));
+                if (from == nullptr || std::strcmp(type, PW_TYPE_INTERFACE_Link) != 0)
+                    return;
+                auto* self = static_cast<PipeWireOutput*>(data);
+                self->FLinksFrom.push_back(static_cast<uint32_t>(std::strtoul(from, nullptr, 10)));
+                self->FPw.pw_thread_loop_signal(self->FLoop, false);
             };
             return events;
         }();
@@ -239,9 +182,12 @@ private:
         static const pw_stream_events streamEvents = [] {
             pw_stream_events events{};
             events.version = PW_VERSION_STREAM_EVENTS;
-            events.state_changed = [](void* data, pw_stream_state, pw_stream_state state, const char*) {
+            events.state_changed = [](void* data, pw_stream_state, pw_stream_state state, const char* error) {
+                auto* self = static_cast<PipeWireOutput*>(data);
                 if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED)
-                    static_cast<PipeWireOutput*>(data)->FLost.store(true);
+                    self->Failed(error);
+                else
+                    self->FPw.pw_thread_loop_signal(self->FLoop, false);
             };
             events.process = [](void* data) { static_cast<PipeWireOutput*>(data)->Process(); };
             return events;
@@ -263,6 +209,42 @@ private:
             return false;
         }
         return true;
+    }
+
+    // With the loop locked. Streaming alone proves nothing: without a sink the server runs the
+    // stream on its dummy driver, into nowhere. It plays once a link leads from it to somewhere.
+    bool AwaitPlaying(Uint64 deadline, std::string& why)
+    {
+        for (;;) {
+            const char* error = nullptr;
+            const pw_stream_state state = FPw.pw_stream_get_state(FStream, &error);
+            const uint32_t node = FPw.pw_stream_get_node_id(FStream);
+            if (state == PW_STREAM_STATE_STREAMING && std::find(FLinksFrom.begin(), FLinksFrom.end(), node) != FLinksFrom.end())
+                return true;
+            if (state == PW_STREAM_STATE_ERROR || FLost.load()) {
+                // The session manager refuses a stream it has no output for: "no node available".
+                const std::string said = !FFailure.empty() ? FFailure : error != nullptr ? error : "";
+                why = said.empty() ? "the server closed the stream" : "the server found nowhere to play it (" + said + ")";
+                return false;
+            }
+            const Uint64 now = SDL_GetTicks64();
+            if (now >= deadline) {
+                why = "no sink took the stream (is there an output?)";
+                return false;
+            }
+            timespec until{};
+            FPw.pw_thread_loop_get_time(FLoop, &until, static_cast<int64_t>(deadline - now) * SPA_NSEC_PER_MSEC);
+            FPw.pw_thread_loop_timed_wait_full(FLoop, &until);
+        }
+    }
+
+    // Loop thread, which holds the loop's lock: what changed may end a wait in AwaitPlaying.
+    void Failed(const char* what)
+    {
+        if (FFailure.empty() && what != nullptr)
+            FFailure = what;
+        FLost.store(true);
+        FPw.pw_thread_loop_signal(FLoop, false);
     }
 
     // Window thread: queues a command for the next cycle; its number.
@@ -300,6 +282,13 @@ private:
         const Uint32 written = FWritten.load(std::memory_order_acquire);
         for (Uint32 i = read; i != written; ++i) {
             const Command& c = FCommands[i % kCommands];
+            // A purge fades out what plays; a new sound cuts in at once. The chunk faded is held by
+            // the window thread until a later command is applied.
+            const bool purge = c.chunk == nullptr && !c.loop;
+            FFade = purge ? FChunk : nullptr;
+            FFadeLoop = FLoopChunk;
+            FFadePos = FPos;
+            FFadeLeft = purge && FChunk != nullptr ? kFadeFrames : 0;
             FChunk = c.chunk != nullptr && c.chunk->alen >= kOutputBytesPerFrame ? c.chunk : nullptr;
             FLoopChunk = c.loop;
             FPos = 0;
@@ -330,6 +319,17 @@ private:
                 FEnded.store(FSeq);
             }
         }
+        for (; done < frames && FFadeLeft > 0; ++done, --FFadeLeft) {
+            const Uint32 length = FFade->alen / kOutputBytesPerFrame;
+            if (FFadePos >= length && !FFadeLoop)
+                break;
+            FFadePos %= length;
+            Sint16 frame[kOutputChannels];
+            std::memcpy(frame, FFade->abuf + FFadePos++ * kOutputBytesPerFrame, kOutputBytesPerFrame);
+            for (Sint16& sample : frame)
+                sample = static_cast<Sint16>(sample * FFadeLeft / kFadeFrames);
+            std::memcpy(out + done * kOutputBytesPerFrame, frame, kOutputBytesPerFrame);
+        }
         std::memset(out + done * kOutputBytesPerFrame, 0, (frames - done) * kOutputBytesPerFrame);
         data.chunk->offset = 0;
         data.chunk->stride = kOutputBytesPerFrame;
@@ -337,14 +337,16 @@ private:
         FPw.pw_stream_queue_buffer(FStream, buffer);
     }
 
-    const PipeWireLibrary& FPw;
+    const TPipeWireLibrary& FPw;
     pw_thread_loop* FLoop = nullptr;
     pw_context* FContext = nullptr;
     pw_stream* FStream = nullptr;
     spa_hook FCoreHook{};
     spa_hook FRegistryHook{};
     spa_hook FStreamHook{};
-    std::vector<uint32_t> FLinksFrom; // output nodes of the links made so far (loop thread, under its lock)
+    // The loop thread's, under its lock.
+    std::vector<uint32_t> FLinksFrom; // output nodes of the links made so far
+    std::string FFailure;             // what the server said when it refused or ended the stream
     std::atomic<bool> FLost{false};
     std::atomic<Uint64> FLastCycle{SDL_GetTicks64()};
 
@@ -363,6 +365,10 @@ private:
     std::deque<std::pair<Uint32, Sound>> FHeld; // what a cycle may still read
 
     // The real-time thread's own.
+    const Mix_Chunk* FFade = nullptr; // what a purge fades out, from FFadePos, for FFadeLeft frames
+    bool FFadeLoop = false;
+    Uint32 FFadePos = 0;
+    int FFadeLeft = 0;
     const Mix_Chunk* FChunk = nullptr;
     bool FLoopChunk = false;
     Uint32 FPos = 0;
@@ -374,7 +380,7 @@ private:
 std::unique_ptr<TSoundOutput> OpenPipeWireOutput(Uint32 limitMs, std::string& why)
 {
     const Uint64 deadline = SDL_GetTicks64() + limitMs;
-    const PipeWireLibrary* pw = Library(why);
+    const TPipeWireLibrary* pw = PipeWireLibrary(why);
     if (pw == nullptr)
         return nullptr;
     auto output = std::make_unique<PipeWireOutput>(*pw);

@@ -1,221 +1,60 @@
-// The pulse voice: libpulse by dlopen, a threaded main loop, a deep playback queue flushed on each cut.
+// The pulse voice: a deep playback queue that is always fed, each new sound written over it from
+// where the server's sink has read to, and the server asked where that was.
 //
 // Why not SDL's own PulseAudio driver: it asks the server for a queue of one device buffer, so the
 // buffer is at once the latency and the only protection against a late thread. At 256 frames that
 // underruns all the time; at 2048 the bleat comes 45 to 90 ms after its call. Here the queue holds
-// half a second, which no stall of a busy machine drains, and a new sound flushes it: the server
-// rewinds and the new sound is heard within a few milliseconds. On PipeWire's pulse server the
-// request size sets the graph's quantum, so it is kept at 512 frames there.
+// half a second, which no stall of a busy machine drains, and the sink is asked to mix only 20 ms
+// ahead of what is heard.
+//
+// Why not a flush: a flush leaves the server with nothing to play until the new sound arrives, so the
+// sound began behind a pause and its end could only be guessed. A write that seeks to the sink's read
+// index replaces the queue from the first frame the sink has not taken: the river plays up to the
+// bleat with no pause, wherever the server is when the write reaches it. The server's answer to a
+// timing request sent with the write says at which index of the stream the sound landed, and its
+// clock which index is heard: a one-shot is over when its last frame is heard, and what follows it
+// is written to start right after that frame.
 #include "PulseOutput.h"
 #include "Realtime.h"
 
 #include <SDL.h>
-#include <pulse/pulseaudio.h>
 
-#include <dlfcn.h>
-
+#include <algorithm>
 #include <atomic>
 
 namespace vcl {
 namespace {
 
-constexpr int kQueueFrames = kOutputRateHz / 2;  // 500 ms
-constexpr int kRequestFramesPulseAudio = 2048;  // 46 ms between writes: few wake-ups of either side
-constexpr int kRequestFramesPipeWire = 512;     // the quantum PipeWire runs the graph at for us
+constexpr int kQueueFrames = kOutputRateHz / 2; // 500 ms
+// What the sink is asked to mix ahead of what is heard (PulseAudio sets its latency to the queue less
+// two requests, so a request is the rest): press to bleat, at most.
+constexpr int kSinkLatencyFrames = kOutputRateHz / 50; // 20 ms
+constexpr int kRequestFramesPulseAudio = (kQueueFrames - kSinkLatencyFrames) / 2;
+constexpr int kRequestFramesPipeWire = 512; // the quantum PipeWire runs the graph at for us
+// Old sound may lie beyond the queue's length after a cut: a new one is written over this much more.
+constexpr int kCoverFrames = kQueueFrames + kOutputRateHz / 10;
+// A purge fades what plays out over kFadeFrames rather than cutting it with a click, starting this
+// far ahead of what is heard: time for the write to reach the sink (PulseAudio) or for PipeWire's
+// pulse server, which cannot take back what its graph has taken, to get it into its next cycle.
+constexpr int kFadeFrames = 220; // 5 ms
+constexpr int kFadeAheadFramesPulseAudio = 256; // 5.8 ms
+constexpr int kFadeAheadFramesPipeWire = 1024;  // 23.2 ms
+// A one-shot is over once the sink is about to take its last frame: what follows it is written then,
+// to start right after that frame. The server is asked where the sink is from this long before.
+constexpr int kFollowWindowFrames = kOutputRateHz / 25; // 40 ms
+constexpr int kFollowMarginFrames = 220;                // 5 ms: for the write to reach the server
 constexpr Uint32 kStopWaitMs = 100;
 constexpr Uint32 kPollMs = 2;
-constexpr Uint64 kBytesPerSecond = kOutputRateHz * kOutputBytesPerFrame;
-// A one-shot counts as over this long after its length, measured from its start: the server starts
-// a cut-in sound within a few milliseconds (PulseAudio) or a cycle or two (PipeWire's).
-constexpr Uint64 kEndMarginMs = 40;
-// Silence before each sound, which the server's rewind may eat into instead of the sound. PulseAudio
-// was seen to eat up to 210 frames after a flush (the river's first 1.5 ms lost behind 128 frames of
-// silence), PipeWire's pulse server none; there every millisecond counts against a quantum's delay.
-constexpr int kLeadInFramesPulseAudio = 512;  // 11.6 ms
-constexpr int kLeadInFramesPipeWire = 128;    // 2.9 ms
+constexpr Sint64 kBytesPerSecond = kOutputRateHz * kOutputBytesPerFrame;
 
-#define VUSK_PULSE_FUNCTIONS(X)                                                                                       \
-    X(pa_threaded_mainloop_new) X(pa_threaded_mainloop_free) X(pa_threaded_mainloop_start)                           \
-    X(pa_threaded_mainloop_stop) X(pa_threaded_mainloop_lock) X(pa_threaded_mainloop_unlock)                         \
-    X(pa_threaded_mainloop_get_api) X(pa_context_new) X(pa_context_unref) X(pa_context_connect)                      \
-    X(pa_context_disconnect) X(pa_context_get_state) X(pa_context_errno) X(pa_context_get_server_info)               \
-    X(pa_context_set_state_callback) X(pa_stream_new) X(pa_stream_unref) X(pa_stream_connect_playback)              \
-    X(pa_stream_disconnect) X(pa_stream_get_state) X(pa_stream_set_state_callback) X(pa_stream_set_write_callback)   \
-    X(pa_stream_write) X(pa_stream_flush) X(pa_operation_get_state) X(pa_operation_unref) X(pa_strerror)
-
-struct PulseLibrary {
-#define VUSK_PULSE_MEMBER(name) decltype(&::name) name = nullptr;
-    VUSK_PULSE_FUNCTIONS(VUSK_PULSE_MEMBER)
-#undef VUSK_PULSE_MEMBER
-};
-
-// Loaded once and kept: the library's threads and callbacks may outlive any object of ours.
-const PulseLibrary* Library(std::string& why)
+constexpr Sint64 Bytes(int frames)
 {
-    static PulseLibrary library;
-    static std::string failure;
-    static const bool loaded = [] {
-        void* handle = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            failure = std::string("libpulse is not installed (") + dlerror() + ")";
-            return false;
-        }
-#define VUSK_PULSE_LOAD(name)                                                                                         \
-    library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                                        \
-    if (library.name == nullptr) {                                                                                    \
-        failure = "libpulse.so.0 has no " #name;                                                                      \
-        return false;                                                                                                 \
-    }
-        VUSK_PULSE_FUNCTIONS(VUSK_PULSE_LOAD)
-#undef VUSK_PULSE_LOAD
-        return true;
-    }();
-    if (!loaded)
-        why = failure;
-    return loaded ? &library : nullptr;
+    return Sint64{frames} * kOutputBytesPerFrame;
 }
-
-// Polls `step` (called with the loop locked) until it says done (1) or failed (-1), or the deadline.
-template <class Step>
-int Await(const PulseLibrary& pa, pa_threaded_mainloop* loop, Uint64 deadline, Step step)
-{
-    for (;;) {
-        pa.pa_threaded_mainloop_lock(loop);
-        const int result = step();
-        pa.pa_threaded_mainloop_unlock(loop);
-        if (result != 0)
-            return result;
-        if (SDL_GetTicks64() >= deadline)
-            return 0;
-        SDL_Delay(1);
-    }
-}
-
-// A threaded main loop with a context connected to the session's server.
-class Connection {
-public:
-    explicit Connection(const PulseLibrary& pa) : FPa(pa) {}
-    ~Connection()
-    {
-        if (FLoop == nullptr)
-            return;
-        if (FContext != nullptr) {
-            FPa.pa_threaded_mainloop_lock(FLoop);
-            FPa.pa_context_set_state_callback(FContext, nullptr, nullptr);
-            FPa.pa_context_disconnect(FContext);
-            FPa.pa_context_unref(FContext);
-            FPa.pa_threaded_mainloop_unlock(FLoop);
-        }
-        FPa.pa_threaded_mainloop_stop(FLoop);
-        FPa.pa_threaded_mainloop_free(FLoop);
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    bool Open(Uint64 deadline, std::string& why)
-    {
-        FLoop = FPa.pa_threaded_mainloop_new();
-        if (FLoop == nullptr) {
-            why = "couldn't make a libpulse main loop";
-            return false;
-        }
-        FContext = FPa.pa_context_new(FPa.pa_threaded_mainloop_get_api(FLoop), "Vusk");
-        if (FContext == nullptr) {
-            why = "couldn't make a libpulse context";
-            return false;
-        }
-        FPa.pa_context_set_state_callback(FContext, OnState, this);
-        if (FPa.pa_context_connect(FContext, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
-            why = std::string("no sound server answered (") + FPa.pa_strerror(FPa.pa_context_errno(FContext)) + ")";
-            return false;
-        }
-        if (FPa.pa_threaded_mainloop_start(FLoop) < 0) {
-            why = "couldn't start the libpulse main loop";
-            return false;
-        }
-        const int ready = Await(FPa, FLoop, deadline, [this] {
-            const pa_context_state_t state = FPa.pa_context_get_state(FContext);
-            return state == PA_CONTEXT_READY ? 1 : PA_CONTEXT_IS_GOOD(state) ? 0 : -1;
-        });
-        if (ready < 0)
-            why = std::string("no sound server answered (") + FPa.pa_strerror(FPa.pa_context_errno(FContext)) + ")";
-        else if (ready == 0)
-            why = "the sound server did not answer in time";
-        return ready > 0;
-    }
-
-    bool AskServer(Uint64 deadline, TPulseServer& server, std::string& why)
-    {
-        struct Answer {
-            TPulseServer* server;
-            bool done = false;
-        } answer{&server};
-        FPa.pa_threaded_mainloop_lock(FLoop);
-        pa_operation* asking = FPa.pa_context_get_server_info(
-            FContext,
-            [](pa_context*, const pa_server_info* info, void* data) {
-                auto* a = static_cast<Answer*>(data);
-                if (info != nullptr) {
-                    a->server->name = info->server_name != nullptr ? info->server_name : "";
-                    a->server->defaultSink = info->default_sink_name != nullptr ? info->default_sink_name : "";
-                }
-                a->done = true;
-            },
-            &answer);
-        FPa.pa_threaded_mainloop_unlock(FLoop);
-        if (asking == nullptr) {
-            why = std::string("the sound server would not say its sink (") +
-                  FPa.pa_strerror(FPa.pa_context_errno(FContext)) + ")";
-            return false;
-        }
-        const int done = Await(FPa, FLoop, deadline, [&] {
-            return answer.done ? 1 : FPa.pa_operation_get_state(asking) == PA_OPERATION_RUNNING ? 0 : -1;
-        });
-        FPa.pa_threaded_mainloop_lock(FLoop);
-        FPa.pa_operation_unref(asking);
-        FPa.pa_threaded_mainloop_unlock(FLoop);
-        if (done <= 0) {
-            why = "the sound server did not say its sink in time";
-            return false;
-        }
-        return true;
-    }
-
-    const PulseLibrary& Pa() const { return FPa; }
-    pa_threaded_mainloop* Loop() const { return FLoop; }
-    pa_context* Context() const { return FContext; }
-    bool Failed() const { return FFailed.load(); }
-
-private:
-    static void OnState(pa_context* context, void* data)
-    {
-        auto* self = static_cast<Connection*>(data);
-        const pa_context_state_t state = self->FPa.pa_context_get_state(context);
-        if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED)
-            self->FFailed.store(true);
-    }
-
-    const PulseLibrary& FPa;
-    pa_threaded_mainloop* FLoop = nullptr;
-    pa_context* FContext = nullptr;
-    std::atomic<bool> FFailed{false};
-};
-
-// Holds the main loop's lock for a scope.
-class Locked {
-public:
-    explicit Locked(const Connection& c) : FConnection(c) { c.Pa().pa_threaded_mainloop_lock(c.Loop()); }
-    ~Locked() { FConnection.Pa().pa_threaded_mainloop_unlock(FConnection.Loop()); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-private:
-    const Connection& FConnection;
-};
 
 class PulseOutput final : public TSoundOutput {
 public:
-    explicit PulseOutput(std::unique_ptr<Connection> connection)
+    explicit PulseOutput(std::unique_ptr<TPulseConnection> connection)
         : FConnection(std::move(connection)), FPa(FConnection->Pa())
     {
     }
@@ -224,39 +63,40 @@ public:
     {
         if (FStream == nullptr)
             return;
-        Locked lock(*FConnection);
+        TPulseLock lock(*FConnection);
         FPa.pa_stream_set_write_callback(FStream, nullptr, nullptr);
         FPa.pa_stream_set_state_callback(FStream, nullptr, nullptr);
         FPa.pa_stream_disconnect(FStream);
         FPa.pa_stream_unref(FStream);
+        // A timing answer still on its way finds the stream gone and never calls back into us.
     }
 
     bool OpenStream(const TPulseServer& server, Uint64 deadline, std::string& why)
     {
         const bool pipeWire = server.name.find("PipeWire") != std::string::npos;
-        const Uint32 request = (pipeWire ? kRequestFramesPipeWire : kRequestFramesPulseAudio) * kOutputBytesPerFrame;
-        FLeadInFrames = pipeWire ? kLeadInFramesPipeWire : kLeadInFramesPulseAudio;
+        const Uint32 request = static_cast<Uint32>(Bytes(pipeWire ? kRequestFramesPipeWire : kRequestFramesPulseAudio));
+        FFadeAhead = Bytes(pipeWire ? kFadeAheadFramesPipeWire : kFadeAheadFramesPulseAudio);
         const pa_sample_spec format{SDL_BYTEORDER == SDL_LIL_ENDIAN ? PA_SAMPLE_S16LE : PA_SAMPLE_S16BE,
-                                  static_cast<uint32_t>(kOutputRateHz), static_cast<uint8_t>(kOutputChannels)};
+                                    static_cast<uint32_t>(kOutputRateHz), static_cast<uint8_t>(kOutputChannels)};
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<uint32_t>(-1);
-        attr.tlength = kQueueFrames * kOutputBytesPerFrame;
+        attr.tlength = static_cast<uint32_t>(Bytes(kQueueFrames));
         attr.prebuf = request;
         attr.minreq = request;
         attr.fragsize = static_cast<uint32_t>(-1);
+        // The clock between the server's reports is reckoned here from the time of the last one.
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
         {
-            Locked lock(*FConnection);
+            TPulseLock lock(*FConnection);
             FStream = FPa.pa_stream_new(FConnection->Context(), "Vusk", &format, nullptr);
             if (FStream == nullptr) {
-                why = std::string("couldn't make a stream (") +
-                      FPa.pa_strerror(FPa.pa_context_errno(FConnection->Context())) + ")";
+                why = "couldn't make a stream (" + FConnection->Error() + ")";
                 return false;
             }
             FPa.pa_stream_set_state_callback(FStream, OnState, this);
             FPa.pa_stream_set_write_callback(FStream, OnWrite, this);
-            if (FPa.pa_stream_connect_playback(FStream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) {
-                why = std::string("couldn't connect a stream (") +
-                      FPa.pa_strerror(FPa.pa_context_errno(FConnection->Context())) + ")";
+            if (FPa.pa_stream_connect_playback(FStream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+                why = "couldn't connect a stream (" + FConnection->Error() + ")";
                 return false;
             }
         }
@@ -265,8 +105,7 @@ public:
             return state == PA_STREAM_READY ? 1 : PA_STREAM_IS_GOOD(state) ? 0 : -1;
         });
         if (ready < 0)
-            why = std::string("the stream failed (") + FPa.pa_strerror(FPa.pa_context_errno(FConnection->Context())) +
-                  ")";
+            why = "the stream failed (" + FConnection->Error() + ")";
         else if (ready == 0)
             why = "the stream did not start in time";
         if (ready <= 0)
@@ -281,46 +120,43 @@ public:
     void Play(Sound sound, bool loop) override
     {
         const Mix_Chunk* chunk = sound.get(); // the server keeps a copy of what is written
-        Locked lock(*FConnection);
-        // The queue always holds something (silence when nothing plays), so a new sound always cuts
-        // it; the server rewinds and the sound is heard at once. An emptied queue would instead make
-        // the server drop the first milliseconds of whatever comes next.
-        Unref(FPa.pa_stream_flush(FStream, nullptr, nullptr));
-        WriteSilence(FLeadInFrames * kOutputBytesPerFrame);
-        FChunk = chunk;
-        FPos = 0;
-        FLoop = loop;
+        TPulseLock lock(*FConnection);
+        // After a one-shot that was waited for, from its last frame (the sink has read at least as far
+        // as when the server said, just before); else at once, from the first frame it has not taken.
+        const Sint64 after = FFollow && FPlaced ? std::max<Sint64>(0, FEnd - FReadAt) : 0;
+        FFollow = false;
         FActive = chunk != nullptr && chunk->alen >= kOutputBytesPerFrame;
-        if (!FActive)
-            return;
-        if (loop) {
-            WriteLoop(kQueueFrames * kOutputBytesPerFrame);
-            return;
-        }
-        // All of a one-shot at once: nothing of ours has to run again for it to be heard whole.
-        const Uint32 bytes = chunk->alen - chunk->alen % kOutputBytesPerFrame;
-        Write(chunk->abuf, bytes);
-        // The server's clock is no help for its end (PipeWire's pulse server reports it unevenly),
-        // so it is reckoned from the start, generously: the sound after it will cut the queue.
-        const Uint64 lengthMs = (Uint64{bytes} * 1000 + kBytesPerSecond - 1) / kBytesPerSecond;
-        const Uint64 leadInMs = (Uint64{FLeadInFrames} * 1000 + kOutputRateHz - 1) / kOutputRateHz;
-        FEndTicks = SDL_GetTicks64() + leadInMs + lengthMs + kEndMarginMs;
+        FChunk = FActive ? chunk : nullptr;
+        FLoop = loop;
+        FLength = FActive ? Sint64{chunk->alen - chunk->alen % kOutputBytesPerFrame} : 0;
+        Cut(after, std::max(loop ? Bytes(kQueueFrames) : FLength, Bytes(kCoverFrames)));
     }
 
     bool WaitEnd(Uint32 limitMs) override
     {
         const Uint64 deadline = SDL_GetTicks64() + limitMs;
         for (;;) {
+            Uint32 sleepMs = 1;
             {
-                Locked lock(*FConnection);
-                if (!FActive || FLoop || SDL_GetTicks64() >= FEndTicks) {
+                TPulseLock lock(*FConnection);
+                if (!FActive || FLoop)
+                    return true;
+                // Only the server's word counts: its clock runs on while a busy sink lags behind it.
+                if (FPlaced && FReadAt >= FEnd - Bytes(kFollowMarginFrames)) {
                     FActive = false;
+                    FFollow = true;
                     return true;
                 }
+                const Sint64 heard = Heard();
+                const Sint64 early = FPlaced && heard >= 0 ? FEnd - Bytes(kFollowWindowFrames) - heard : 0;
+                if (early > 0)
+                    sleepMs = static_cast<Uint32>(std::max<Sint64>(1, early * 1000 / kBytesPerSecond));
+                else if (FPlaced && FAnswered == FAsked)
+                    Ask(); // where the sink has read to, nearer the end each time
             }
             if (Lost() || SDL_GetTicks64() >= deadline)
                 break;
-            SDL_Delay(kPollMs);
+            SDL_Delay(std::min<Uint32>(sleepMs, static_cast<Uint32>(deadline - SDL_GetTicks64())));
         }
         Stop();
         return false;
@@ -328,26 +164,47 @@ public:
 
     void Stop() override
     {
-        pa_operation* flushing = nullptr;
         {
-            Locked lock(*FConnection);
-            FActive = false;
-            FChunk = nullptr;
-            flushing = FPa.pa_stream_flush(FStream, nullptr, nullptr);
+            TPulseLock lock(*FConnection);
+            const Sint64 heard = Heard();
+            if (FPlaced && heard >= 0) {
+                // Where the queue holds is known to the frame: what plays there, faded out.
+                const Sint64 at = heard + FFadeAhead;
+                const Sint64 queued = FWriteIndex;
+                WriteFade(at);
+                Silence();
+                WriteContent(FWriteIndex, std::max<Sint64>(0, queued - FWriteIndex));
+                FSilentFrom = at + Bytes(kFadeFrames);
+            } else {
+                Silence();
+                Cut(0, Bytes(kCoverFrames));
+                FSilentFrom = -1; // known once the server says where the cut landed
+            }
         }
-        if (flushing == nullptr)
-            return;
-        Await(FPa, FConnection->Loop(), SDL_GetTicks64() + kStopWaitMs,
-              [&] { return FPa.pa_operation_get_state(flushing) == PA_OPERATION_RUNNING ? 0 : 1; });
-        Locked lock(*FConnection);
-        FPa.pa_operation_unref(flushing);
+        // Returns once the silence is heard, so that whatever ends next, the window or the process,
+        // ends in silence.
+        const Uint64 deadline = SDL_GetTicks64() + kStopWaitMs;
+        while (!Lost() && SDL_GetTicks64() < deadline) {
+            {
+                TPulseLock lock(*FConnection);
+                if (FSilentFrom < 0 && FPlaced)
+                    FSilentFrom = FChunkAt;
+                const Sint64 heard = Heard();
+                if (heard < 0 || (FSilentFrom >= 0 && heard >= FSilentFrom))
+                    return;
+            }
+            SDL_Delay(1);
+        }
     }
 
     bool Playing() override
     {
-        Locked lock(*FConnection);
-        if (FActive && !FLoop && SDL_GetTicks64() >= FEndTicks)
-            FActive = false;
+        TPulseLock lock(*FConnection);
+        if (FActive && !FLoop && FPlaced) {
+            const Sint64 heard = Heard();
+            if (heard >= 0 && heard >= FEnd)
+                FActive = false;
+        }
         return FActive && !Lost();
     }
 
@@ -363,92 +220,170 @@ private:
             self->FLost.store(true);
     }
 
-    // The server wants more: the loop, or silence (a one-shot was written whole).
+    // The server wants more: whatever plays goes on.
     static void OnWrite(pa_stream*, size_t bytes, void* data)
     {
         auto* self = static_cast<PulseOutput*>(data);
         if (self->FLoopThread.load() == 0)
             self->FLoopThread.store(KernelThreadId());
-        if (self->FActive && self->FLoop)
-            self->WriteLoop(bytes);
-        else
-            self->WriteSilence(bytes);
+        self->WriteContent(self->FWriteIndex, static_cast<Sint64>(bytes - bytes % kOutputBytesPerFrame));
     }
 
-    // With the lock held.
-    void WriteSilence(std::size_t bytes)
+    // The server's timing: where the sink has read to, and where the last cut landed.
+    static void OnTiming(pa_stream* stream, int success, void* data)
     {
-        static const Uint8 silence[kRequestFramesPulseAudio * kOutputBytesPerFrame] = {};
-        bytes -= bytes % kOutputBytesPerFrame;
+        auto* self = static_cast<PulseOutput*>(data);
+        const pa_timing_info* timing = success ? self->FPa.pa_stream_get_timing_info(stream) : nullptr;
+        if (timing != nullptr && !timing->read_index_corrupt)
+            self->FReadAt = timing->read_index;
+        if (++self->FAnswered != self->FAsked || self->FPlaced)
+            return; // a later question is on its way, or nothing waits for the answer
+        if (timing == nullptr || timing->write_index_corrupt) {
+            self->Ask(); // asked again; the cut plays meanwhile
+            return;
+        }
+        // libpulse has added what was written after the question.
+        self->FWriteIndex = timing->write_index;
+        self->FChunkAt = self->FWriteIndex - self->FCutBytes - self->FWrittenSinceCut;
+        self->FEnd = self->FChunkAt + self->FLength;
+        self->FPlaced = true;
+    }
+
+    // With the lock held. The index of the stream heard now, by the server's clock; -1 before the
+    // server has said.
+    Sint64 Heard() const
+    {
+        pa_usec_t usec = 0;
+        if (FPa.pa_stream_get_time(FStream, &usec) < 0)
+            return -1;
+        return static_cast<Sint64>(usec * kOutputRateHz / 1000000) * kOutputBytesPerFrame;
+    }
+
+    // With the lock held: the voice's sound from its beginning, `after` bytes beyond what the sink has
+    // read, over `bytes` of the queue; then the server is asked where it landed.
+    void Cut(Sint64 after, Sint64 bytes)
+    {
+        FPos = 0;
+        FPlaced = false;
+        FCutBytes = bytes;
+        FWrittenSinceCut = 0;
+        WriteNext(bytes, after, PA_SEEK_RELATIVE_ON_READ);
+        Ask();
+    }
+
+    // With the lock held: asks the server for its timing (OnTiming).
+    void Ask()
+    {
+        if (pa_operation* asking = FPa.pa_stream_update_timing_info(FStream, OnTiming, this)) {
+            ++FAsked;
+            FPa.pa_operation_unref(asking);
+        } else {
+            FLost.store(true);
+        }
+    }
+
+    void Silence()
+    {
+        FActive = false;
+        FFollow = false;
+        FChunk = nullptr;
+        FLoop = false;
+        FLength = 0;
+    }
+
+    // With the lock held, where the cut has landed: what plays from `at` on, faded out.
+    void WriteFade(Sint64 at)
+    {
+        Sint16 faded[kFadeFrames * kOutputChannels] = {};
+        for (int i = 0; FChunk != nullptr && i < kFadeFrames; ++i) {
+            Sint64 offset = at + Bytes(i) - FChunkAt;
+            if (offset < 0)
+                continue;
+            if (FLoop)
+                offset %= FLength;
+            if (offset >= FLength)
+                break;
+            Sint16 frame[kOutputChannels];
+            SDL_memcpy(frame, FChunk->abuf + offset, kOutputBytesPerFrame);
+            for (int c = 0; c < kOutputChannels; ++c)
+                faded[i * kOutputChannels + c] = static_cast<Sint16>(frame[c] * (kFadeFrames - i) / kFadeFrames);
+        }
+        Write(reinterpret_cast<const Uint8*>(faded), sizeof faded, at, PA_SEEK_ABSOLUTE);
+        FWriteIndex = at + Sint64{sizeof faded};
+    }
+
+    // With the lock held: what the voice plays next, at stream index `at` once the cut's place is
+    // known, else after what was written last.
+    void WriteContent(Sint64 at, Sint64 bytes)
+    {
+        if (!FPlaced) {
+            WriteNext(bytes, 0, PA_SEEK_RELATIVE);
+            FWrittenSinceCut += bytes;
+            return;
+        }
+        WriteNext(bytes, at, at == FWriteIndex ? PA_SEEK_RELATIVE : PA_SEEK_ABSOLUTE);
+        FWriteIndex = at + bytes;
+    }
+
+    // With the lock held: `bytes` of what plays next, the first piece sought with (`offset`, `seek`).
+    void WriteNext(Sint64 bytes, Sint64 offset, pa_seek_mode_t seek)
+    {
+        static const Uint8 silence[8192] = {};
+        if (seek == PA_SEEK_RELATIVE)
+            offset = 0;
         while (bytes > 0) {
-            const std::size_t n = std::min(bytes, sizeof silence);
-            Write(silence, n);
+            const bool sounding = FChunk != nullptr && (FLoop || FPos < FLength);
+            const Sint64 n = sounding ? std::min(bytes, FLength - FPos) : std::min<Sint64>(bytes, sizeof silence);
+            Write(sounding ? FChunk->abuf + FPos : silence, static_cast<std::size_t>(n), offset, seek);
+            if (sounding)
+                FPos = FLoop ? (FPos + n) % FLength : FPos + n;
+            seek = PA_SEEK_RELATIVE;
+            offset = 0;
             bytes -= n;
         }
     }
 
     // With the lock held.
-    void WriteLoop(std::size_t bytes)
+    void Write(const Uint8* data, std::size_t bytes, Sint64 offset, pa_seek_mode_t seek)
     {
-        bytes -= bytes % kOutputBytesPerFrame;
-        const Uint32 length = FChunk->alen - FChunk->alen % kOutputBytesPerFrame;
-        while (bytes > 0) {
-            const std::size_t n = std::min<std::size_t>(bytes, length - FPos);
-            Write(FChunk->abuf + FPos, n);
-            FPos = static_cast<Uint32>((FPos + n) % length);
-            bytes -= n;
-        }
-    }
-
-    void Write(const Uint8* data, std::size_t bytes)
-    {
-        if (FPa.pa_stream_write(FStream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        if (FPa.pa_stream_write(FStream, data, bytes, nullptr, offset, seek) < 0)
             FLost.store(true);
     }
 
-    void Unref(pa_operation* operation)
-    {
-        if (operation != nullptr)
-            FPa.pa_operation_unref(operation);
-    }
-
-    std::unique_ptr<Connection> FConnection;
-    const PulseLibrary& FPa;
+    std::unique_ptr<TPulseConnection> FConnection;
+    const TPulseLibrary& FPa;
     pa_stream* FStream = nullptr;
     std::atomic<bool> FLost{false};
     std::atomic<long> FLoopThread{0}; // the main loop's thread, which writes the queue
-    Uint32 FLeadInFrames = kLeadInFramesPulseAudio;
-    // The voice, guarded by the main loop's lock.
+    Sint64 FFadeAhead = Bytes(kFadeAheadFramesPulseAudio);
+    // The voice, guarded by the main loop's lock; indexes are bytes of the stream from its start.
     const Mix_Chunk* FChunk = nullptr;
-    Uint32 FPos = 0;
+    Sint64 FLength = 0;   // its whole frames, in bytes
     bool FLoop = false;
+    Sint64 FPos = 0;      // the chunk's byte that the next write goes on with
     bool FActive = false; // something may still be heard: a loop, or a one-shot not yet over
-    Uint64 FEndTicks = 0; // when the one-shot started last is over
+    bool FFollow = false; // the one-shot was heard to its end: what comes next starts after it
+    // Where the last cut landed, once the server has said (FPlaced).
+    bool FPlaced = true;
+    Sint64 FChunkAt = 0;    // the chunk's first frame
+    Sint64 FEnd = 0;        // the one-shot's end
+    Sint64 FWriteIndex = 0; // where the queue ends
+    Sint64 FCutBytes = 0;   // written by the cut itself
+    Sint64 FWrittenSinceCut = 0;
+    Sint64 FReadAt = -1;    // where the sink had read to when the server last said
+    Sint64 FSilentFrom = 0; // what a purge waits to be heard
+    int FAsked = 0; // timing questions, and answers: the last answer is the freshest
+    int FAnswered = 0;
 };
 
-bool Connect(Uint64 deadline, std::unique_ptr<Connection>& connection, TPulseServer& server, std::string& why)
-{
-    const PulseLibrary* pa = Library(why);
-    if (pa == nullptr)
-        return false;
-    connection = std::make_unique<Connection>(*pa);
-    return connection->Open(deadline, why) && connection->AskServer(deadline, server, why);
-}
-
 } // namespace
-
-bool AskPulseServer(Uint32 limitMs, TPulseServer& server, std::string& why)
-{
-    std::unique_ptr<Connection> connection;
-    return Connect(SDL_GetTicks64() + limitMs, connection, server, why);
-}
 
 std::unique_ptr<TSoundOutput> OpenPulseOutput(Uint32 limitMs, std::string& why)
 {
     const Uint64 deadline = SDL_GetTicks64() + limitMs;
-    std::unique_ptr<Connection> connection;
+    std::unique_ptr<TPulseConnection> connection;
     TPulseServer server;
-    if (!Connect(deadline, connection, server, why))
+    if (!ConnectPulse(deadline, connection, server, why))
         return nullptr;
     if (server.defaultSink.empty()) {
         why = "the sound server has no output (no default sink)";

@@ -1,5 +1,6 @@
 // TSoundDevice: the process's one voice and the device under it, opened, watched and opened again
-// on a thread of its own, so that no sound call of the window thread ever waits for a device.
+// on a thread of its own for as long as the game runs, so that no sound call of the window thread
+// ever waits for a device.
 #pragma once
 
 #include "SoundOutput.h"
@@ -23,7 +24,8 @@ public:
     // Called on the window thread. Without a device (not yet open, gone, or none at all) they
     // return false at once; only PlayToEnd waits for a first open under way, within its time limit.
     //
-    // Starts the opener if it has not started; never waits.
+    // Starts the opener if it has not started; never waits. Without a thread for it, says so in
+    // one line and the game plays in silence.
     void Open();
     // Starts `sound` at once; a `loop` is also remembered and started from its beginning whenever a
     // device opens (first, or again after one went away), until another sound or a purge.
@@ -39,13 +41,21 @@ public:
     bool Playing();
 
 private:
+    // One open of a device, on a thread of its own that the opener can stop waiting for.
+    struct Attempt;
+    enum class Outcome { Opened, Failed, Stuck, NoThread };
+    // An open may take this long before the game says it plays in silence (and a first bleat
+    // stops waiting for it).
+    static constexpr Uint32 kOpenLimitMs = 1000;
+
     TSoundDevice() = default;
     // The device, or null. With the lock held.
     std::shared_ptr<TSoundOutput> Output();
     void RunOpener();
-    // Opens a device on a thread of its own: null, with the reasons, when no driver gives one.
+    // Waits up to `limitMs` for an open: the attempt left waiting last time if it is still out (a
+    // driver may hang inside its open for as long as its server is frozen), else a new one.
     // `serversOnly` leaves out the drivers that take a card for themselves.
-    std::shared_ptr<TSoundOutput> OpenWithin(Uint32 limitMs, bool serversOnly, bool& stuck, std::string& why);
+    Outcome OpenWithin(Uint32 limitMs, bool serversOnly, std::shared_ptr<TSoundOutput>& output, std::string& why);
     void Publish(std::shared_ptr<TSoundOutput> output);
     void GiveUpFirstOpen();
     void Retire();
@@ -60,6 +70,8 @@ private:
     Uint64 FFirstOpenDeadline = 0;
     std::condition_variable FFirstOpen;
     std::string FDrivers; // as the user chose them (SDL_AUDIODRIVER), read before the opener runs
+
+    std::shared_ptr<Attempt> FPending; // the opener's own: an attempt it stopped waiting for
 };
 
 } // namespace vcl

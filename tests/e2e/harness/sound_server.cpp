@@ -2,6 +2,7 @@
 #include "harness/sound_server.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -199,6 +200,18 @@ void SoundServer::Kill()
         ended_.push_back(std::move(p));
     }
     processes_.clear();
+}
+
+void SoundServer::Freeze()
+{
+    for (auto& p : processes_)
+        p->Signal(SIGSTOP);
+}
+
+void SoundServer::Thaw()
+{
+    for (auto& p : processes_)
+        p->Signal(SIGCONT);
 }
 
 std::vector<int> SoundServer::Pids() const

@@ -52,6 +52,10 @@ public:
     void Kill();
     // Starts the server again in the same folder, as Restart would after a crash.
     void Start();
+    // Stops every process of the server where it stands (SIGSTOP), as a hung server would, and lets
+    // them go on (SIGCONT). Clients stay connected; whatever they send waits in the sockets.
+    void Freeze();
+    void Thaw();
     // What the server's processes have written so far, for failure messages.
     std::string Log() const;
     // The server's running processes (for measuring what they cost).

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "server_game.h"
@@ -27,33 +27,24 @@ constexpr auto kSoundReturns = 10s;
 // What SIGTERM may take to end the game.
 constexpr auto kSigtermEnds = 1s;
 
-std::size_t FramesIn(std::chrono::duration<double> span)
-{
-    return static_cast<std::size_t>(span.count() * audio::kRateHz);
-}
-
 int Lines(const std::string& text)
 {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-// Waits until the recording holds the river from its beginning, heard for a while.
-bool RiverHeard(const e2e::Recorder& recorder, std::chrono::milliseconds timeout)
+// "no sound: pulseaudio: <why>; pipewire: <why>; alsa: <why>": each driver tried, each with a reason.
+void ExpectEveryDriverSaysWhy(const std::string& line)
 {
-    return e2e::WaitUntil(
-        [&] {
-            const std::vector<audio::Segment> heard = Heard(Recording(recorder));
-            return !heard.empty() && heard[0].name == "river" && heard[0].frames > FramesIn(0.5s);
-        },
-        timeout);
-}
-
-// A white sheep steps onto the free cell, at a player's pace.
-void MoveWhite(ServerGame& game)
-{
-    game.Click(2);
-    std::this_thread::sleep_for(300ms); // a player's pace between two presses, not a wait for the game
-    game.PressAndRelease(3);
+    const std::string prefix = "no sound: ";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    std::istringstream reasons(line.substr(prefix.size()));
+    for (std::string reason; std::getline(reasons, reason, ';');) {
+        const std::size_t colon = reason.find(": ");
+        EXPECT_NE(colon, std::string::npos) << "no driver named in \"" << reason << "\" of " << line;
+        if (colon != std::string::npos) {
+            EXPECT_NE(reason.find_first_not_of(' ', colon + 2), std::string::npos) << "no reason in \"" << reason << "\"";
+        }
+    }
 }
 
 class ServerRestart : public ::testing::TestWithParam<Backend> {};
@@ -63,15 +54,20 @@ TEST_P(ServerRestart, SoundComesBackWithTheRiverFromItsBeginningAndTheNextBleat)
     e2e::SoundServer server(GetParam().server);
     auto before = std::make_unique<e2e::Recorder>(server);
     ServerGame game(server, GetParam());
-    ASSERT_TRUE(RiverHeard(*before, e2e::kPatience)) << game.Game().Output();
+    ASSERT_TRUE(RiverHeardFirst(*before, e2e::kPatience)) << game.Game().Output();
     before.reset();
+    // The game is held while the server restarts, so that the new server's recorder is listening
+    // before the game can find the server again: on a busy machine the game could otherwise be
+    // back first, and its river's beginning would go unrecorded.
+    game.Game().Signal(SIGSTOP);
     server.Kill();
     server.Start();
     e2e::Recorder after(server);
-    ASSERT_TRUE(RiverHeard(after, kSoundReturns))
+    game.Game().Signal(SIGCONT);
+    ASSERT_TRUE(RiverHeardFirst(after, kSoundReturns))
         << "no river after the restart: " << audio::Describe(Heard(Recording(after))) << "\n" << game.Game().Output();
 
-    MoveWhite(game);
+    game.MoveWhite();
     ASSERT_TRUE(after.WaitFrames(after.Frames() + Bee().Frames() + FramesIn(0.5s)));
     game.X().Close(game.Window());
     EXPECT_EQ(game.Game().WaitExit(e2e::kPatience), 0) << game.Game().Output();
@@ -89,10 +85,11 @@ TEST_P(ServerRestart, SoundComesBackWithTheRiverFromItsBeginningAndTheNextBleat)
     EXPECT_TRUE(std::all_of(heard.begin() + 2, heard.end() - 1, [](const audio::Segment& s) { return s.name == "?"; }))
         << audio::Describe(heard);
     EXPECT_GE(heard.back().at - heard[1].at, Bee().Frames()) << "the bleat was cut short: " << audio::Describe(heard);
-    // The player was told once.
-    const std::string said = game.Game().Output();
-    EXPECT_EQ(Lines(said), 1) << said;
-    EXPECT_NE(said.find("went away"), std::string::npos) << said;
+    // The player was told, once when the sound went and once when it came back.
+    const std::vector<std::string> said = LinesOf(game.Game().Output());
+    ASSERT_EQ(said.size(), 2u) << game.Game().Output();
+    EXPECT_NE(said[0].find("went away"), std::string::npos) << said[0];
+    EXPECT_EQ(said[1], std::string("sound: playing through the ") + GetParam().driverName + " device now");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerRestart, ::testing::Values(kPulseAudio, kPipeWire),
@@ -113,7 +110,7 @@ protected:
     {
         const std::string said = game->Game().Output();
         EXPECT_EQ(Lines(said), 1) << said;
-        EXPECT_EQ(said.rfind("no sound: ", 0), 0u) << said;
+        ExpectEveryDriverSaysWhy(said.substr(0, said.find('\n')));
     }
 
     e2e::SoundServer server{GetParam().server, false};
@@ -125,7 +122,7 @@ TEST_P(NoSink, AMoveWorksInSilenceAndExitEndsWithSuccess)
     ASSERT_NO_FATAL_FAILURE(Start());
     // The line may come before the first paint.
     ASSERT_TRUE(e2e::WaitUntil([&] { return game->Board() == "WWW.BBB"; })) << game->Board();
-    MoveWhite(*game);
+    game->MoveWhite();
     EXPECT_TRUE(e2e::WaitUntil([&] { return game->Board() == "WW.WBBB"; })) << game->Board();
     game->X().Click(game->Window(), kExitX, kExitY);
     EXPECT_EQ(game->Game().WaitExit(e2e::kPatience), 0) << game->Game().Output();
@@ -163,13 +160,13 @@ TEST(NoServerNoCard, OneLineOnStandardErrorAndTheGamePlaysOn)
                                      {"PULSE_SERVER", "unix:" + dir + "/pulse/native"},
                                      {"PIPEWIRE_RUNTIME_DIR", dir},
                                      {"SDL_AUDIODRIVER", ""}});
-    MoveWhite(game);
+    game.MoveWhite();
     EXPECT_TRUE(e2e::WaitUntil([&] { return game.Board() == "WW.WBBB"; })) << game.Board();
     game.X().Click(game.Window(), kExitX, kExitY);
     EXPECT_EQ(game.Game().WaitExit(e2e::kPatience), 0) << game.Game().Output();
     const std::string said = game.Game().Output();
     EXPECT_EQ(Lines(said), 1) << said;
-    EXPECT_EQ(said.rfind("no sound: ", 0), 0u) << said;
+    ExpectEveryDriverSaysWhy(said.substr(0, said.find('\n')));
     std::filesystem::remove_all(dir, error);
 }
 

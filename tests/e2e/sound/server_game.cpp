@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <sstream>
+#include <thread>
 #include <stdexcept>
 
 #include "board_pictures.h"
@@ -87,6 +89,30 @@ void Keep(const e2e::Recorder& recorder, const std::string& name)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::size_t FramesIn(std::chrono::duration<double> span)
+{
+    return static_cast<std::size_t>(span.count() * audio::kRateHz);
+}
+
+bool RiverHeardFirst(const e2e::Recorder& recorder, std::chrono::milliseconds timeout)
+{
+    return e2e::WaitUntil(
+        [&] {
+            const std::vector<audio::Segment> heard = Heard(Recording(recorder));
+            return !heard.empty() && heard[0].name == "river" && heard[0].frames > FramesIn(std::chrono::milliseconds(500));
+        },
+        timeout);
+}
+
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 ServerGame::ServerGame(const e2e::SoundServer& server, const Backend& backend)
     : ServerGame([&] {
           e2e::Environment env = server.ClientEnvironment();
@@ -110,6 +136,13 @@ ServerGame::ServerGame(const e2e::Environment& soundEnvironment)
 void ServerGame::Click(int cell)
 {
     x_->Click(window_, CellX(cell), kCellMiddleY);
+}
+
+void ServerGame::MoveWhite()
+{
+    Click(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // a player's pace, not a wait for the game
+    PressAndRelease(3);
 }
 
 e2e::Recorder::Clock::time_point ServerGame::PressAndRelease(int cell)

@@ -3,6 +3,7 @@
 // what the recording of the server's sink holds.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -23,13 +24,14 @@ struct Backend {
     const char* name;
     e2e::SoundServerKind server;
     const char* driver;
+    const char* driverName; // the voice the game plays through, as it names it
 };
 std::ostream& operator<<(std::ostream& out, const Backend& backend);
 
-inline const Backend kPulseAudio{"PulseAudio", e2e::SoundServerKind::PulseAudio, ""};
-inline const Backend kPipeWirePulse{"PipeWireThroughPulse", e2e::SoundServerKind::PipeWire, "pulseaudio"};
-inline const Backend kPipeWireNative{"PipeWireNative", e2e::SoundServerKind::PipeWire, "pipewire"};
-inline const Backend kPipeWire{"PipeWire", e2e::SoundServerKind::PipeWire, ""};
+inline const Backend kPulseAudio{"PulseAudio", e2e::SoundServerKind::PulseAudio, "", "pulseaudio"};
+inline const Backend kPipeWirePulse{"PipeWireThroughPulse", e2e::SoundServerKind::PipeWire, "pulseaudio", "pulseaudio"};
+inline const Backend kPipeWireNative{"PipeWireNative", e2e::SoundServerKind::PipeWire, "pipewire", "pipewire"};
+inline const Backend kPipeWire{"PipeWire", e2e::SoundServerKind::PipeWire, "", "pipewire"};
 
 // A move: the sheep's cell and the free cell it goes to.
 struct Move {
@@ -49,6 +51,12 @@ std::vector<audio::Segment> Heard(const audio::Pcm& recording);
 audio::Pcm Recording(const e2e::Recorder& recorder);
 // VUSK_KEEP_SOUND=<folder> keeps the recording there as <name>.raw (s16le stereo 44.1 kHz), for listening.
 void Keep(const e2e::Recorder& recorder, const std::string& name);
+// Frames of the device format in a span of time.
+std::size_t FramesIn(std::chrono::duration<double> span);
+// Waits until the first thing the recording holds is the river from its beginning, heard for a while.
+bool RiverHeardFirst(const e2e::Recorder& recorder, std::chrono::milliseconds timeout);
+// The lines of what the game wrote.
+std::vector<std::string> LinesOf(const std::string& text);
 
 // Exit, in window coordinates.
 inline constexpr int kExitX = 2 + 184 + 37;
@@ -65,6 +73,8 @@ public:
     e2e::WindowId Window() const { return window_; }
     // A real left click in the middle of the cell.
     void Click(int cell);
+    // A white sheep steps from cell 2 onto the free cell 3, at a player's pace.
+    void MoveWhite();
     // Presses the cell (the press is what the game acts on) and releases; returns when it pressed.
     e2e::Recorder::Clock::time_point PressAndRelease(int cell);
     // What the board shows, e.g. "WWW.BBB".

@@ -9,6 +9,9 @@
 // the recorder's pieces (Recorder::LeftServerAt). The whole path counts: X, the game's two repaints
 // of the move, the sound call, the server.
 //
+// On PipeWire the server's own profiler (GraphWatch, what pw-top reads) shows every cycle that the
+// game's node had not finished when the sink took its turn: none may go by unexcused.
+//
 // A shared or virtual machine sometimes stops even real-time threads for tens of milliseconds,
 // longer than a sound server's cycle; then no program's sound goes on. A StallWatch runs beside the
 // game: a dropout that coincides with such a stall, or a bleat whose lateness beyond the bound is
@@ -19,9 +22,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "harness/graph_watch.h"
 #include "harness/stall_watch.h"
 #include "server_game.h"
 
@@ -42,8 +47,13 @@ constexpr auto kBetweenPresses = 0.3s;
 constexpr auto kExcusingStall = 10ms;
 constexpr auto kStallBefore = 300ms;
 constexpr auto kStallAfter = 50ms;
+// The game's node on PipeWire's graph, by its node.name (natively and through the pulse server).
+constexpr const char* kNode = "Vusk";
 // Silence this long inside a sound is a dropout; the river holds single silent frames of its own.
 constexpr std::size_t kDropoutFrames = 8;
+// A bleat the server mixes at once may be put a little before its press: the recorder stamps what
+// the sink mixed, and its clock is read to within a few milliseconds. Bleats are a second apart.
+constexpr auto kRecorderSlack = 20ms;
 
 std::size_t FramesIn(std::chrono::duration<double> span)
 {
@@ -83,6 +93,9 @@ TEST_P(Play, AMinuteOfPlayIsHeardWholeAndEveryBleatWithinFiftyMilliseconds)
 {
     e2e::StallWatch watch;
     e2e::SoundServer server(GetParam().server);
+    std::unique_ptr<e2e::GraphWatch> graph;
+    if (server.Kind() == e2e::SoundServerKind::PipeWire)
+        graph = std::make_unique<e2e::GraphWatch>(server);
     e2e::Recorder recorder(server);
     ServerGame game(server, GetParam());
     ASSERT_TRUE(e2e::WaitUntil([&] {
@@ -103,6 +116,7 @@ TEST_P(Play, AMinuteOfPlayIsHeardWholeAndEveryBleatWithinFiftyMilliseconds)
     }
     EXPECT_TRUE(e2e::WaitUntil([&] { return game.HeadlinePixels() > 0; })) << "no victory after the solution";
     ASSERT_TRUE(recorder.WaitFrames(began + FramesIn(kPlay), kPlay + e2e::kPatience));
+    const Clock::time_point closing = Clock::now();
     game.X().Close(game.Window());
     EXPECT_EQ(game.Game().WaitExit(e2e::kPatience), 0) << game.Game().Output();
     ASSERT_TRUE(recorder.WaitFrames(recorder.Frames() + FramesIn(0.2s)));
@@ -122,7 +136,23 @@ TEST_P(Play, AMinuteOfPlayIsHeardWholeAndEveryBleatWithinFiftyMilliseconds)
         (stall >= kExcusingStall ? excused : faults) +=
             " " + Ms(std::chrono::duration<double>(audio::Seconds(at))) + " ms (stall " + Ms(stall) + " ms)";
     }
-    EXPECT_TRUE(faults.empty()) << "dropouts at" << faults << "\n" << audio::Describe(heard);
+    EXPECT_TRUE(faults.empty()) << "dropouts at" << faults << "\n" << audio::Describe(heard) << "\nthe game said:\n"
+                                << game.Game().Output();
+    // PipeWire's own account, as pw-top shows it (ERR): a cycle the game's node had not finished when
+    // the sink took its turn is a cycle played without it, whether the recording shows it or not.
+    if (graph) {
+        const Clock::time_point from = recorder.LeftServerAt(began).value_or(Clock::time_point{});
+        std::string late;
+        for (const e2e::GraphWatch::Miss& miss : graph->Unfinished(kNode)) {
+            if (miss.at < from || miss.at > closing)
+                continue;
+            const auto stall = watch.LongestBetween(e2e::StallWatch::Kind::RealTime, miss.at - kStallBefore, miss.at + kStallAfter);
+            const auto inRecording = std::chrono::duration<double>(audio::Seconds(began)) + (miss.at - from);
+            (stall >= kExcusingStall ? excused : late) += " " + Ms(inRecording) + " ms (stall " + Ms(stall) + " ms)";
+        }
+        EXPECT_TRUE(late.empty()) << "cycles the game's node had not finished, at (in the recording):" << late
+                                  << "\n" << graph->Describe();
+    }
     if (faults.empty() && excused.empty()) {
         ASSERT_EQ(audio::Names(heard), expected) << audio::Describe(heard);
     }
@@ -134,8 +164,10 @@ TEST_P(Play, AMinuteOfPlayIsHeardWholeAndEveryBleatWithinFiftyMilliseconds)
             bleats.push_back(recorder.LeftServerAt(s.at).value_or(Clock::time_point{}));
     std::string latencies, late;
     for (std::size_t move = 0; move < presses.size(); ++move) {
-        const auto bleat = std::find_if(bleats.begin(), bleats.end(), [&](Clock::time_point b) { return b > presses[move]; });
-        const Clock::time_point next = move + 1 < presses.size() ? presses[move + 1] : Clock::time_point::max();
+        const auto bleat = std::find_if(bleats.begin(), bleats.end(),
+                                        [&](Clock::time_point b) { return b > presses[move] - kRecorderSlack; });
+        const Clock::time_point next =
+            move + 1 < presses.size() ? presses[move + 1] - kRecorderSlack : Clock::time_point::max();
         if (bleat == bleats.end() || *bleat >= next) {
             // Its bleat did not begin whole: a dropout above, excused by a stall or already a fault.
             latencies += " -";

@@ -250,11 +250,22 @@ TEST_F(GameSound, PressesMadeDuringABleatAreHandledAfterIt)
     EXPECT_EQ(heard[2].frames, Mee().Frames()) << told;
 }
 
-// The game with a sound driver that does not exist.
-class GameWithoutSound : public ::testing::Test {
+// Ways to have no sound: a driver that does not exist, and no thread for the sound wing to open a
+// device with (the opener's own, or the one it starts for an open), as under `ulimit -v`.
+struct NoSound {
+    const char* name;
+    e2e::Environment env;
+};
+
+void PrintTo(const NoSound& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class GameWithoutSound : public ::testing::TestWithParam<NoSound> {
 protected:
     e2e::Xvfb xvfb;
-    e2e::Process game{{VUSK_EXE}, xvfb.SdlEnvironment({{"SDL_AUDIODRIVER", "no-such-driver"}})};
+    e2e::Process game{{VUSK_EXE}, xvfb.SdlEnvironment(GetParam().env)};
     e2e::XClient x{xvfb.Display()};
 };
 
@@ -270,7 +281,7 @@ int HeadlinePixels(const e2e::Image& shot)
     return count;
 }
 
-TEST_F(GameWithoutSound, PlaysAWholeSolutionAndEndsWithSuccess)
+TEST_P(GameWithoutSound, PlaysAWholeSolutionAndEndsWithSuccess)
 {
     const std::optional<e2e::WindowId> window = x.FindWindow("Z O D I");
     ASSERT_TRUE(window) << game.Output();
@@ -293,5 +304,16 @@ TEST_F(GameWithoutSound, PlaysAWholeSolutionAndEndsWithSuccess)
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find("no sound: "), std::string::npos) << said;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    NoDevice, GameWithoutSound,
+    ::testing::Values(NoSound{"NoSuchDriver", {{"SDL_AUDIODRIVER", "no-such-driver"}}},
+                      NoSound{"NoThreadForAnOpen",
+                              {{"SDL_AUDIODRIVER", "dummy"}, {"LD_PRELOAD", REFUSED_THREADS_SHIM},
+                               {"VUSK_REFUSE_THREADS", "opener"}}},
+                      NoSound{"NoThreadForTheOpener",
+                              {{"SDL_AUDIODRIVER", "dummy"}, {"LD_PRELOAD", REFUSED_THREADS_SHIM},
+                               {"VUSK_REFUSE_THREADS", "main-after-first"}}}),
+    [](const ::testing::TestParamInfo<NoSound>& p) { return std::string(p.param.name); });
 
 } // namespace
