@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -138,6 +139,23 @@ std::optional<Ending> Child::WaitEnd(std::chrono::milliseconds timeout)
     wait4(FPid, &ending.status, 0, &ending.usage);
     FEnding = ending;
     return FEnding;
+}
+
+bool Child::WaitStopped(std::chrono::milliseconds timeout) const
+{
+    const auto giveUp = Clock::now() + timeout;
+    const std::string stat = "/proc/" + std::to_string(FPid) + "/stat";
+    while (Clock::now() < giveUp) {
+        // The state follows the command's closing parenthesis.
+        const std::string line = ReadFirstLine(stat);
+        const auto paren = line.rfind(')');
+        if (paren == std::string::npos || paren + 2 >= line.size())
+            return false;
+        if (line[paren + 2] == 'T')
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 Ending Child::Kill()

@@ -59,6 +59,8 @@ public:
     std::optional<Present> FirstPresent(std::chrono::milliseconds timeout);
     // Waits for the end: when it came and the resource use; nullopt after `timeout`.
     std::optional<Ending> WaitEnd(std::chrono::milliseconds timeout);
+    // True once the child has stopped itself (SIGSTOP), false after `timeout` or when it ended.
+    bool WaitStopped(std::chrono::milliseconds timeout) const;
     // SIGKILL, then the ending (its ru_maxrss is still the peak reached).
     Ending Kill();
     // CPU time used so far by each thread, from the scheduler's own account in nanoseconds.

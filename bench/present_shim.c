@@ -1,6 +1,7 @@
 /* LD_PRELOAD shim for measuring only: reports when a program first presents its window surface. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <signal.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <time.h>
@@ -12,7 +13,9 @@ typedef int (*UpdateFn)(SDL_Window*);
 /* The descriptor named by VUSK_BENCH_PRESENT_FD receives two 8-byte counts of nanoseconds once
  * SDL_UpdateWindowSurface has returned for the first time (the frame is then on the X server, since
  * SDL syncs with the server after putting the image): the CLOCK_MONOTONIC time, and the CPU time
- * the whole process has used so far. */
+ * the whole process has used so far. With VUSK_BENCH_AT_PRESENT=exit the program then ends at once
+ * (a profile of the start-up alone); with =stop it stops itself, so that its memory can be read as
+ * it is at the first frame. */
 int SDL_UpdateWindowSurface(SDL_Window* window)
 {
     static UpdateFn real = NULL;
@@ -32,6 +35,11 @@ int SDL_UpdateWindowSurface(SDL_Window* window)
             const ssize_t written = write(atoi(fd), ns, sizeof ns);
             (void)written; /* a bench that has gone away wants nothing more */
         }
+        const char* then = getenv("VUSK_BENCH_AT_PRESENT");
+        if (then != NULL && then[0] == 'e')
+            _exit(0);
+        if (then != NULL && then[0] == 's')
+            raise(SIGSTOP);
     }
     return rc;
 }

@@ -2,6 +2,8 @@
 // click to the end, CPU while idle and during the scatter animation, and peak memory over a whole
 // game, for the real vusk and for the least programs that do the same platform work.
 #include "child.h"
+#include "content.h"
+#include "mappings.h"
 #include "harness/x_client.h"
 
 #include <benchmark/benchmark.h>
@@ -29,10 +31,23 @@ constexpr auto kPatience = 20s;
 // mixer in real time as a card would.
 const bench::Environment kAudio{{"SDL_AUDIODRIVER", "dummy"}};
 
-std::string LogPath()
+// The game, or the program VUSK_BENCH_GAME names to start in its place (bench/profile's wrapper that
+// runs it under heaptrack).
+std::string Game()
+{
+    const char* game = std::getenv("VUSK_BENCH_GAME");
+    return game != nullptr ? game : VUSK_EXE;
+}
+
+std::string LogDir()
 {
     const char* dir = std::getenv("VUSK_BENCH_LOG_DIR");
-    return std::string(dir != nullptr ? dir : "/tmp") + "/process_bench.log";
+    return dir != nullptr ? dir : "/tmp";
+}
+
+std::string LogPath()
+{
+    return LogDir() + "/process_bench.log";
 }
 
 bench::Environment WithShim(bench::Environment env)
@@ -80,9 +95,9 @@ void BM_StartUp(benchmark::State& state)
 try {
     std::vector<double> game, full, bare, fullRss, bareRss, gameRss, gameCpu, fullCpu;
     for (auto _ : state) {
-        StartOnce({VUSK_EXE}); // warms the caches of the disk, fontconfig and the server
+        StartOnce({Game()}); // warms the caches of the disk, fontconfig and the server
         for (int round = 0; round < kRounds; ++round) {
-            const StartUp g = StartOnce({VUSK_EXE});
+            const StartUp g = StartOnce({Game()});
             const StartUp f = StartOnce({REF_FULL_EXE, "exit"});
             const StartUp b = StartOnce({REF_WINDOW_EXE, "exit"});
             game.push_back(g.ms), full.push_back(f.ms), bare.push_back(b.ms);
@@ -103,10 +118,53 @@ try {
     state.SkipWithError(e.what());
 }
 
+// The reference's peak memory with its window at scale 2 (1880 x 930), beside the game's whole game
+// at that scale.
+void BM_ReferenceScale2(benchmark::State& state)
+try {
+    std::vector<double> rss;
+    bench::Environment env = WithShim(kAudio);
+    env.emplace_back("VUSK_SCALE", "2");
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            Child child({REF_FULL_EXE, "exit"}, env, LogPath(), true);
+            if (!child.FirstPresent(kPatience))
+                throw std::runtime_error("the reference presented no frame at scale 2");
+            const auto ending = child.WaitEnd(kPatience);
+            if (!ending)
+                throw std::runtime_error("the reference did not end");
+            rss.push_back(static_cast<double>(ending->usage.ru_maxrss) / 1024);
+        }
+        state.SetIterationTime(Median(rss) / 1000);
+    }
+    state.counters["ref_full_rss_mb"] = Median(rss);
+} catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+}
+
+// Where the memory of a program stopped at its first frame lies, mapping by mapping.
+void BM_FirstFrameMappings(benchmark::State& state)
+try {
+    for (auto _ : state) {
+        for (const auto& [name, argv] : {std::pair<std::string, std::vector<std::string>>{"vusk", {Game()}},
+                                         {"reference", {REF_FULL_EXE, "exit"}}}) {
+            bench::Environment env = WithShim(kAudio);
+            env.emplace_back("VUSK_BENCH_AT_PRESENT", "stop");
+            Child child(argv, env, LogPath(), true);
+            if (!child.FirstPresent(kPatience) || !child.WaitStopped(kPatience))
+                throw std::runtime_error(argv[0] + " did not stop at its first frame");
+            bench::WriteMappings(child.Pid(), LogDir() + "/mappings_first_frame_" + name + ".txt");
+        }
+        state.SetIterationTime(0.001);
+    }
+} catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+}
+
 // The Exit button's release (the button acts on it) to the end of the process.
 double ExitGameOnce(e2e::XClient& x)
 {
-    Child game({VUSK_EXE}, WithShim(kAudio), LogPath(), true);
+    Child game({Game()}, WithShim(kAudio), LogPath(), true);
     if (!game.FirstPresent(kPatience))
         throw std::runtime_error("vusk presented no frame");
     const auto window = x.FindWindow(kGameTitle);
@@ -162,12 +220,12 @@ try {
 }
 
 // The first pure red pixels of the headline show that the victory's blinking has begun.
-int RedPixelsOfHeadline(e2e::XClient& x, e2e::WindowId window)
+int RedPixelsOfHeadline(e2e::XClient& x, e2e::WindowId window, int scale)
 {
     const e2e::Image shot = x.Screenshot(window);
     int red = 0;
-    for (int y = 2; y < 80; ++y)
-        for (int xx = 74; xx < 690 && xx < shot.width; ++xx)
+    for (int y = 2 * scale; y < 80 * scale; y += scale)
+        for (int xx = 74 * scale; xx < 690 * scale && xx < shot.width; xx += scale)
             red += shot.At(xx, y) == e2e::RGB{255, 0, 0};
     return red;
 }
@@ -179,16 +237,20 @@ bench::ThreadTimes MeasureCpu(const Child& child, std::chrono::seconds span)
     return bench::Since(before, child.CpuTimes());
 }
 
-// One whole game with real X input: idle with the river looping, the fifteen moves, the victory
-// with its scatter, the Exit button; measuring CPU on the way and the peak memory at the end.
+// One whole game with real X input at the scale of the argument: idle with the river looping, the
+// fifteen moves, the victory with its scatter, the Exit button; measuring CPU on the way and the peak
+// memory at the end, and writing where the memory lies just before Exit.
 void BM_WholeGame(benchmark::State& state)
 {
     // The moves of a shortest solution, as (sheep, free cell).
     constexpr int kMoves[15][2] = {{2, 3}, {4, 2}, {5, 4}, {3, 5}, {1, 3}, {0, 1}, {2, 0}, {4, 2},
                                    {6, 4}, {5, 6}, {3, 5}, {1, 3}, {2, 1}, {4, 2}, {3, 4}};
+    const int n = static_cast<int>(state.range(0));
     e2e::XClient x(std::getenv("DISPLAY"));
+    bench::Environment env = kAudio;
+    env.emplace_back("VUSK_SCALE", std::to_string(n));
     for (auto _ : state) {
-        Child game({VUSK_EXE}, kAudio, LogPath());
+        Child game({Game()}, env, LogPath());
         const auto window = x.FindWindow(kGameTitle);
         if (!window) {
             state.SkipWithError("no vusk window");
@@ -198,14 +260,14 @@ void BM_WholeGame(benchmark::State& state)
         const bench::ThreadTimes idle = MeasureCpu(game, 10s);
         ReportThreads("idle 10 s", idle);
 
-        const int redBefore = RedPixelsOfHeadline(x, *window);
+        const int redBefore = RedPixelsOfHeadline(x, *window, n);
         for (const auto& move : kMoves)
             for (const int cell : move)
-                x.Click(*window, 2 + 106 * cell + 53, 2 + 150 + 60);
+                x.Click(*window, n * (2 + 106 * cell + 53), n * (2 + 150 + 60));
         std::optional<Clock::time_point> blinking;
         const auto giveUp = Clock::now() + 60s;
         while (!blinking && Clock::now() < giveUp) {
-            if (RedPixelsOfHeadline(x, *window) > redBefore + 200)
+            if (RedPixelsOfHeadline(x, *window, n) > redBefore + 200)
                 blinking = Clock::now();
             else
                 std::this_thread::sleep_for(20ms);
@@ -220,10 +282,11 @@ void BM_WholeGame(benchmark::State& state)
         const bench::ThreadTimes scatter = MeasureCpu(game, 10s);
         ReportThreads("scatter 10 s", scatter);
         std::this_thread::sleep_until(*blinking + 4000ms + 14600ms + 500ms);
+        bench::WriteMappings(game.Pid(), LogDir() + "/mappings_whole_game_scale" + std::to_string(n) + ".txt");
 
-        x.Press(*window, 2 + 184 + 37, 2 + 408 + 12);
+        x.Press(*window, n * (2 + 184 + 37), n * (2 + 408 + 12));
         const auto clicked = Clock::now();
-        x.Release(*window, 2 + 184 + 37, 2 + 408 + 12);
+        x.Release(*window, n * (2 + 184 + 37), n * (2 + 408 + 12));
         const auto ending = game.WaitEnd(kPatience);
         if (!ending) {
             state.SkipWithError("vusk did not end after Exit");
@@ -237,6 +300,11 @@ void BM_WholeGame(benchmark::State& state)
         state.counters["exit_ms"] = Ms(clicked, ending->at);
         state.counters["peak_rss_mb"] = static_cast<double>(ending->usage.ru_maxrss) / 1024;
     }
+    // What the game must hold whatever it does: figured from the assets it is built from.
+    const bench::Content content = bench::FigureContent(VUSK_ASSETS_DIR);
+    state.counters["content_mb"] = static_cast<double>(content.pictureBytes + content.riverBytes) / (1 << 20);
+    state.counters["content_pictures_mb"] = static_cast<double>(content.pictureBytes) / (1 << 20);
+    state.counters["content_river_mb"] = static_cast<double>(content.riverBytes) / (1 << 20);
 }
 
 // The floor of an animation: the direct-SDL scene repainted at 10 Hz.
@@ -280,7 +348,9 @@ void BM_ReferenceRiver(benchmark::State& state)
 
 BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Exit)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeGame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceScale2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrameMappings)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeGame)->Arg(1)->Arg(2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceTicker)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceRiver)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

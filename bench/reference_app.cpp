@@ -4,6 +4,7 @@
 // Usage: reference_app exit     presents one frame and ends at once
 //        reference_app wait     presents, then ends on the first mouse press or close request
 //        reference_app river S  (full only) presents, loops a river-length sound for S seconds, ends
+// VUSK_SCALE=2 or 3 makes the window that many times as large, as the game's is at that scale.
 #include <SDL.h>
 #if REFERENCE_FULL
 #include <SDL_mixer.h>
@@ -46,8 +47,10 @@ int main(int argc, char** argv)
     if (audio)
         Mix_AllocateChannels(1);
 #endif
-    SDL_Window* window = SDL_CreateWindow("reference", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kClientWidthPx,
-                                          kClientHeightPx, 0);
+    const char* scaleText = std::getenv("VUSK_SCALE");
+    const int scale = scaleText != nullptr && std::atoi(scaleText) > 1 ? std::atoi(scaleText) : 1;
+    SDL_Window* window = SDL_CreateWindow("reference", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          scale * kClientWidthPx, scale * kClientHeightPx, 0);
     SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
     if (surface == nullptr)
         return Fail("window");

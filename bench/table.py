@@ -24,6 +24,17 @@ def find(results, name, aggregate=None):
     raise KeyError(f"no result for {name}")
 
 
+def find_arg(results, name, arg):
+    """The one run of a benchmark given that argument."""
+    for entry in results:
+        parts = entry.get("run_name", entry["name"]).split("/")
+        if parts[0] == name and len(parts) > 1 and parts[1] == str(arg):
+            if entry.get("error_occurred"):
+                raise SystemExit(f"{name}/{arg} failed: {entry.get('error_message')}")
+            return entry
+    raise KeyError(f"no result for {name}/{arg}")
+
+
 def us(entry, field):
     """A time field of an entry, in microseconds."""
     scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[entry["time_unit"]]
@@ -41,7 +52,13 @@ def main():
     process = load(folder, "process.json")
     start = find(process, "BM_StartUp")
     exits = find(process, "BM_Exit")
-    game = find(process, "BM_WholeGame")
+    game = find_arg(process, "BM_WholeGame", 1)
+    game2 = find_arg(process, "BM_WholeGame", 2)
+    ref2 = find(process, "BM_ReferenceScale2")
+    content = game["content_mb"]
+    # What the game may hold: the reference's peak with a twentieth to spare, and the content.
+    allowance = 1.05 * start["ref_full_rss_mb"] + content
+    allowance2 = 1.05 * ref2["ref_full_rss_mb"] + content
     ticker = find(process, "BM_ReferenceTicker")
     river = find(process, "BM_ReferenceRiver")
 
@@ -73,9 +90,9 @@ def main():
         ("Move: CellMouseDown, no bleat", "ms", us(find(move, "BM_VuskMove", "median"), "real_time") / 1000,
          "", None, "below", 2.0),
         ("Start-up, exec to first frame", "ms", start["vusk_ms"],
-         "SDL2+ttf+mixer", start["ref_full_ms"], "ratio", 1.5),
-        ("  CPU used until then (info)", "ms", start["vusk_cpu_ms"],
-         "SDL2+ttf+mixer", start["ref_full_cpu_ms"], "info", None),
+         "SDL2+ttf+mixer", start["ref_full_ms"], "ratio", 1.15),
+        ("CPU used until the first frame", "ms", start["vusk_cpu_ms"],
+         "SDL2+ttf+mixer", start["ref_full_cpu_ms"], "ratio", 1.2),
         ("  bare SDL2 window (info)", "ms", start["ref_window_ms"], "", None, "info", None),
         ("Exit, click to end of process", "ms", exits["vusk_ms"],
          "SDL2+ttf+mixer, tidy", exits["ref_full_ms"], "max", 50.0),
@@ -88,7 +105,12 @@ def main():
         ("  scatter, whole process (info)", "ms", game["scatter_process_ms"],
          "10 Hz direct-SDL loop", ticker["cpu_ms"], "info", None),
         ("Peak memory (max RSS), whole game", "MiB", game["peak_rss_mb"],
-         "SDL2+ttf+mixer", start["ref_full_rss_mb"], "ratio", 1.3),
+         f"1.05 x SDL2+ttf+mixer ({start['ref_full_rss_mb']:.3g}) + content", allowance, "ratio", 1.0),
+        ("  content: pictures + river (info)", "MiB", content, "", None, "info", None),
+        ("  decoded pictures (info)", "MiB", game["content_pictures_mb"], "", None, "info", None),
+        ("  river at the device's format (info)", "MiB", game["content_river_mb"], "", None, "info", None),
+        ("  at scale 2, whole game (info)", "MiB", game2["peak_rss_mb"],
+         f"1.05 x SDL2+ttf+mixer at scale 2 ({ref2['ref_full_rss_mb']:.3g}) + content", allowance2, "info", None),
         ("  at the first frame (info)", "MiB", start["vusk_first_frame_rss_mb"],
          "bare SDL2 window", start["ref_window_rss_mb"], "info", None),
         ("Bleat call to first mix, dummy driver, first (info)", "ms",

@@ -84,8 +84,10 @@ std::optional<TFrameExtents> TNativeWindow::FrameExtents()
 
 void TNativeWindow::SetIcon(const void* ico, std::size_t size)
 {
-    std::vector<SurfacePtr> pictures = ReadIconPictures(ico, size);
-    if (!pictures.empty() && !SetWindowIcons(FWindow, pictures))
+    if (SetWindowIcons(FWindow, ico, size))
+        return;
+    const std::vector<SurfacePtr> pictures = ReadIconPictures(ico, size);
+    if (!pictures.empty())
         SDL_SetWindowIcon(FWindow, pictures.back().get());
 }
 
@@ -124,6 +126,12 @@ void TNativeWindow::Present()
         FCanvas->Present();
     else
         SDL_UpdateWindowSurface(FWindow);
+}
+
+bool TNativeWindow::PresentAgain()
+{
+    // SDL refuses a surface that a change of size has made invalid.
+    return !FCanvas && SDL_UpdateWindowSurface(FWindow) == 0;
 }
 
 } // namespace vcl

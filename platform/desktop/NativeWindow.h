@@ -54,6 +54,9 @@ public:
     SDL_Surface* Surface();
     // Puts the composed surface on screen.
     void Present();
+    // Puts the surface composed last on screen again; false when the surface no longer holds it
+    // (the window changed size) or the window's pixels are not kept between frames.
+    bool PresentAgain();
 
 private:
     SDL_Window* FWindow = nullptr;

@@ -1,5 +1,7 @@
 // The window's identity on the desktop: class names for SDL, _NET_WM_ICON, and the X startup notification.
 #include "WindowIdentity.h"
+#include "Bytes.h"
+#include "Icon.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -106,16 +108,18 @@ void CompleteStartup(SDL_Window* window)
     PendingStartupId.clear();
 }
 
-bool SetWindowIcons(SDL_Window* window, const std::vector<SurfacePtr>& pictures)
+bool SetWindowIcons(SDL_Window* window, const void* ico, std::size_t size)
 {
     const std::optional<SDL_SysWMinfo> info = X11Info(window);
     if (!info)
         return false;
+    const std::vector<TIconPicture> pictures = IconPictures(ico, size);
     Display* display = info->info.x11.display;
     const Atom property = XInternAtom(display, "_NET_WM_ICON", False);
     // Width, height, then the ARGB pixels row by row, for each picture; Xlib takes 32-bit items as
-    // longs. Written in pieces appended to the property, so that no second copy of all the pictures
-    // (700 KiB as longs) is ever held; the window is not mapped yet, so no one reads a partial list.
+    // longs. Read from the icon image where it lies and written in pieces appended to the property,
+    // so that no copy of the pictures (700 KiB as longs) is ever held; the window is not mapped yet,
+    // so no one reads a partial list.
     std::vector<unsigned long> piece;
     piece.reserve(kIconPieceItems);
     int mode = PropModeReplace;
@@ -130,15 +134,14 @@ bool SetWindowIcons(SDL_Window* window, const std::vector<SurfacePtr>& pictures)
         if (piece.size() == kIconPieceItems)
             send();
     };
-    for (const SurfacePtr& picture : pictures) {
-        if (picture->format->format != SDL_PIXELFORMAT_ARGB8888)
-            continue;
-        add(static_cast<unsigned long>(picture->w));
-        add(static_cast<unsigned long>(picture->h));
-        for (int y = 0; y < picture->h; ++y) {
-            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(picture->pixels) + y * picture->pitch);
-            for (int x = 0; x < picture->w; ++x)
-                add(row[x]);
+    for (const TIconPicture& picture : pictures) {
+        const auto side = static_cast<std::size_t>(picture.side);
+        add(side);
+        add(side);
+        for (std::size_t y = 0; y < side; ++y) {
+            const unsigned char* row = picture.bottomRow + 4 * side * (side - 1 - y); // rows bottom first
+            for (std::size_t x = 0; x < side; ++x)
+                add(ReadLe32(row + 4 * x));
         }
     }
     if (!piece.empty())

@@ -3,6 +3,8 @@
 
 #include "Surface.h"
 
+#include <cstddef>
+
 #include <SDL.h>
 
 #include <string>
@@ -23,8 +25,9 @@ void MarkStartupWindow(SDL_Window* window);
 // (the "remove" message of the X startup notification), so that its busy cursor stops.
 void CompleteStartup(SDL_Window* window);
 
-// Gives the window every picture as its icon (on X11 all sizes in _NET_WM_ICON, from which the
-// window manager picks the sharpest); false where the system takes only one size.
-bool SetWindowIcons(SDL_Window* window, const std::vector<SurfacePtr>& pictures);
+// Gives the window every picture of the icon file image as its icon (on X11 all sizes in
+// _NET_WM_ICON, from which the window manager picks the sharpest); false where the system takes only
+// one size, or the image holds no picture.
+bool SetWindowIcons(SDL_Window* window, const void* ico, std::size_t size);
 
 } // namespace vcl

@@ -63,19 +63,31 @@ private:
 // Creates a surface of the bitmap format; throws EOutOfResources when it cannot.
 SurfacePtr CreateSurface(int width, int height);
 
-// A true-colour picture in memory.
+struct TBitmapImage;
+
+// A true-colour picture. Bitmaps assigned from one another share their pixels until one of them
+// changes; a picture read from the module's resources is read where it lies, and its pixels are
+// made only when something asks for them.
 class TBitmap {
 public:
-    int Width() const { return FSurface ? FSurface->w : 0; }
-    int Height() const { return FSurface ? FSurface->h : 0; }
-    bool Empty() const { return !FSurface; }
+    TBitmap();
+    ~TBitmap();
+    TBitmap(TBitmap&&) noexcept;
+    TBitmap& operator=(TBitmap&&) noexcept;
+
+    int Width() const;
+    int Height() const;
+    bool Empty() const { return !FImage; }
     // Gives the bitmap a new size, black throughout; throws EOutOfResources when memory fails.
     void SetSize(int width, int height);
-    // Becomes a copy of `source` (pixels and size); throws EOutOfResources when memory fails.
+    // Shows what `source` shows (pixels and size), sharing its pixels until either changes.
     void Assign(const TBitmap* source);
+    // Becomes the rectangle `part` of `source` (clipped to it), sharing what can be shared.
+    void AssignPart(const TBitmap& source, const SDL_Rect& part);
     // Reads a BMP file image; throws Exception naming `what` when it is not a readable bitmap.
     void LoadFromMemory(const void* data, std::size_t size, const std::string& what);
-    // Reads the BITMAP resource of that name; throws Exception when it is missing or unreadable.
+    // Takes the BITMAP resource of that name, checked now and read where it lies; throws Exception
+    // when it is missing or unreadable.
     void LoadFromResourceName(HMODULE module, const std::string& name);
     // Copies the rectangle `from` of `source` to (x, y), pixels unchanged.
     void CopyRect(int x, int y, const TBitmap& source, const SDL_Rect& from);
@@ -84,22 +96,25 @@ public:
     // Draws with the bottom-left pixel's colour as key (true) or opaque (false).
     void SetTransparent(bool transparent);
     bool Transparent() const { return FTransparent; }
-    // The surface for the platform's painters; null while empty.
-    SDL_Surface* Surface() const { return FSurface.get(); }
-    // The picture `scale` times as large, each pixel repeated (no blending, so the key colour's
-    // edges stay exact), with the same key; made at the first call after the bitmap changed through
-    // its own calls, then kept. The bitmap's own surface for 1; null while empty.
-    SDL_Surface* Scaled(int scale) const;
+    // The pixels, to be written: this bitmap's own from now on, and whatever was made of them for
+    // drawing is made again. Null while empty.
+    SDL_Surface* Surface();
+    // Draws the picture (or its rectangle `part`) with its top-left corner at (x, y) of `target`,
+    // each pixel as a square `scale` pixels wide, within the target's clip rectangle; keyed when
+    // Transparent. The enlarged and the keyed forms it makes are kept until Dormant.
+    void Draw(SDL_Surface* target, int x, int y, int scale = 1, const SDL_Rect* part = nullptr) const;
+    // Draws the picture stretched over `to` of `target`, keyed when Transparent.
+    void StretchDraw(SDL_Surface* target, const SDL_Rect& to) const;
+    // Lets go of every copy of the pixels that can be made again: a picture read from the resources
+    // then costs nothing until it is drawn or read again. What it shows does not change.
+    void Dormant();
     // Called after the pixels or the size changed.
     std::function<void()> OnChange;
 
 private:
-    void Replace(SurfacePtr surface);
-    void KeyScaled() const;
-    SurfacePtr FSurface;
-    // FSurface enlarged FScaledBy times, or null: a copy kept for painting, not part of the picture.
-    mutable SurfacePtr FScaled;
-    mutable int FScaledBy = 0;
+    void Replace(std::shared_ptr<TBitmapImage> image);
+    TBitmapImage& Own();
+    std::shared_ptr<TBitmapImage> FImage;
     bool FTransparent = false;
 };
 

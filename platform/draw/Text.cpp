@@ -4,11 +4,13 @@
 
 #include <fontconfig/fontconfig.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <future>
 #include <map>
 #include <memory>
@@ -17,9 +19,21 @@
 namespace vcl::text {
 namespace {
 
-// The Windows families the layouts ask for, mapped to metric-compatible or close free faces.
-constexpr const char* kAliases = R"(<?xml version="1.0"?>
+// Where the fonts are: the folders and caches of the desktop's own configuration, with the Windows
+// families the layouts ask for mapped to metric-compatible or close free faces. Only the font list is
+// wanted, not the desktop's rules for rendering: this reads in a tenth of the time the full
+// configuration takes (its fifty files of XML), and finds the same faces for these families.
+constexpr const char* kConfig = R"(<?xml version="1.0"?>
 <fontconfig>
+  <dir>/usr/share/fonts</dir>
+  <dir>/usr/local/share/fonts</dir>
+  <dir prefix="xdg">fonts</dir>
+  <dir>~/.fonts</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+  <cachedir>~/.fontconfig</cachedir>
+)";
+constexpr const char* kAliases = R"(
   <alias binding="same"><family>MS Sans Serif</family>
     <prefer><family>Liberation Sans</family><family>DejaVu Sans</family></prefer></alias>
   <alias binding="same"><family>Microsoft Sans Serif</family>
@@ -33,6 +47,13 @@ constexpr const char* kAliases = R"(<?xml version="1.0"?>
 
 // Larger faces are drawn at this size; no window holds a larger one.
 constexpr long long kMaxFacePixels = 8192;
+
+// A face as fontconfig found it for a request.
+struct Found {
+    std::string file;
+    int index;
+    bool syntheticBold;
+};
 
 struct FaceKey {
     std::string file;
@@ -52,15 +73,20 @@ struct MappedFile {
     std::size_t size = 0;
 };
 
+struct ConfigDeleter {
+    void operator()(FcConfig* c) const { FcConfigDestroy(c); }
+};
+using ConfigPtr = std::unique_ptr<FcConfig, ConfigDeleter>;
+
 struct Cache {
-    // Loading fontconfig's configuration is started early on a thread of its own (StartFontLookup)
-    // and waited for by the first lookup.
-    std::future<bool> fontconfigLoaded;
-    bool fontconfigReady = false;
+    // The configuration, loaded on a thread of its own (StartFontLookup) and waited for by the
+    // first lookup; it lives until the faces are released, and is loaded again for a later lookup.
+    std::future<FcConfig*> loading;
+    ConfigPtr config;
     std::map<std::string, MappedFile> files;
     std::map<FaceKey, std::unique_ptr<TTF_Font, FaceCloser>> faces;
-    // (family, height, style, text, scale) -> face, so that a label's second paint costs no lookup.
-    std::map<std::tuple<std::string, int, unsigned, std::string, int>, TTF_Font*> requests;
+    // (family, height, style, text) -> the face found, so that a label's text is looked up once.
+    std::map<std::tuple<std::string, int, unsigned, std::string>, Found> found;
 };
 
 // Lives to the end of the process: the application object releases the faces while it shuts down.
@@ -70,22 +96,31 @@ Cache& TheCache()
     return *cache;
 }
 
-bool LoadFontconfig()
+// The configuration of the font list as above; FONTCONFIG_FILE or FONTCONFIG_PATH name a complete
+// one of the user's, which is then read instead. Never the process's current configuration, which
+// others in the process (Wayland decorations) may use: each lookup names this one.
+FcConfig* LoadFontconfig()
 {
-    if (!FcInit())
-        return false;
-    FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(kAliases), FcFalse);
-    return true;
+    const bool usersOwn = std::getenv("FONTCONFIG_FILE") != nullptr || std::getenv("FONTCONFIG_PATH") != nullptr;
+    ConfigPtr config(usersOwn ? FcInitLoadConfigAndFonts() : FcConfigCreate());
+    if (!config)
+        return nullptr;
+    const std::string text = (usersOwn ? std::string(R"(<?xml version="1.0"?>
+<fontconfig>)") : std::string(kConfig)) + kAliases;
+    if (!FcConfigParseAndLoadFromMemory(config.get(), reinterpret_cast<const FcChar8*>(text.c_str()), FcFalse) ||
+        (!usersOwn && !FcConfigBuildFonts(config.get())))
+        return nullptr;
+    return config.release();
 }
 
-void PrepareFontconfig(Cache& cache)
+FcConfig* Config(Cache& cache)
 {
-    if (cache.fontconfigReady)
-        return;
-    const bool loaded = cache.fontconfigLoaded.valid() ? cache.fontconfigLoaded.get() : LoadFontconfig();
-    if (!loaded)
-        throw Exception("couldn't start fontconfig");
-    cache.fontconfigReady = true;
+    if (!cache.config) {
+        cache.config.reset(cache.loading.valid() ? cache.loading.get() : LoadFontconfig());
+        if (!cache.config)
+            throw Exception("couldn't start fontconfig");
+    }
+    return cache.config.get();
 }
 
 struct CharSetDeleter {
@@ -150,42 +185,44 @@ TTF_Font* OpenFace(Cache& cache, const FaceKey& key)
 void StartFontLookup()
 {
     Cache& cache = TheCache();
-    if (!cache.fontconfigReady && !cache.fontconfigLoaded.valid())
-        cache.fontconfigLoaded = std::async(std::launch::async, LoadFontconfig);
+    if (!cache.config && !cache.loading.valid())
+        cache.loading = std::async(std::launch::async, LoadFontconfig);
 }
 
 TTF_Font* FaceFor(const TFont& font, std::string_view utf8, int scale)
 {
     Cache& cache = TheCache();
-    auto request = std::make_tuple(font.Name(), font.Height(), font.Style(), std::string(utf8), scale);
-    if (auto it = cache.requests.find(request); it != cache.requests.end())
-        return it->second;
-
-    PrepareFontconfig(cache);
     if (!TTF_WasInit() && TTF_Init() != 0)
         throw Exception(std::string("couldn't start the font renderer: ") + TTF_GetError());
-
     const bool bold = (font.Style() & fsBold) != 0;
     // In 64 bits: the most negative height has no positive int.
     const long long height = font.Height();
     const int pixels = static_cast<int>(std::min(height < 0 ? -height : height > 0 ? height : 13, kMaxFacePixels));
-    auto wanted = CharsetOf(utf8);
+    // Drawn larger, not enlarged: at a larger scale the glyphs are rendered at the device size.
+    auto request = std::make_tuple(font.Name(), font.Height(), font.Style(), std::string(utf8));
+    if (auto it = cache.found.find(request); it != cache.found.end()) {
+        const Found& f = it->second;
+        if (TTF_Font* face = OpenFace(cache, FaceKey{f.file, f.index, scale * pixels, f.syntheticBold}))
+            return face;
+    }
 
+    FcConfig* config = Config(cache);
+    auto wanted = CharsetOf(utf8);
     std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(font.Name().c_str()));
     FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern.get(), FC_SLANT, (font.Style() & fsItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
     FcPatternAddCharSet(pattern.get(), FC_CHARSET, wanted.get());
-    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
 
     FcResult result = FcResultNoMatch;
-    std::unique_ptr<FcFontSet, FontSetDeleter> sorted(
-        FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
+    std::unique_ptr<FcFontSet, FontSetDeleter> sorted(FcFontSort(config, pattern.get(), FcFalse, nullptr, &result));
 
     // The first face that covers the whole text wins; failing that, the one that misses least.
     TTF_Font* best = nullptr;
+    Found bestFound;
     FcChar32 bestMissing = ~FcChar32{0};
     for (int i = 0; sorted && i < sorted->nfont && bestMissing != 0; ++i) {
         FcPattern* candidate = sorted->fonts[i];
@@ -202,17 +239,16 @@ TTF_Font* FaceFor(const TFont& font, std::string_view utf8, int scale)
         int index = 0, weight = FC_WEIGHT_REGULAR;
         FcPatternGetInteger(candidate, FC_INDEX, 0, &index);
         FcPatternGetInteger(candidate, FC_WEIGHT, 0, &weight);
-        // Drawn larger, not enlarged: at a larger scale the glyphs are rendered at the device size.
-        const FaceKey key{reinterpret_cast<const char*>(file), index, scale * pixels,
-                          bold && weight < FC_WEIGHT_DEMIBOLD};
-        if (TTF_Font* face = OpenFace(cache, key)) {
+        Found f{reinterpret_cast<const char*>(file), index, bold && weight < FC_WEIGHT_DEMIBOLD};
+        if (TTF_Font* face = OpenFace(cache, FaceKey{f.file, f.index, scale * pixels, f.syntheticBold})) {
             best = face;
+            bestFound = std::move(f);
             bestMissing = missing;
         }
     }
     if (best == nullptr)
         throw Exception("no usable font for \"" + font.Name() + "\" is installed");
-    cache.requests.emplace(std::move(request), best);
+    cache.found.insert_or_assign(std::move(request), std::move(bestFound));
     return best;
 }
 
@@ -303,8 +339,18 @@ std::string StripAccelerator(std::string_view caption, int* markedOffset)
 void ReleaseFaces()
 {
     Cache& cache = TheCache();
-    cache.requests.clear();
+    if (cache.faces.empty() && cache.files.empty() && !cache.config && !cache.loading.valid())
+        return;
     cache.faces.clear();
+    for (auto& [name, file] : cache.files)
+        munmap(file.data, file.size);
+    cache.files.clear();
+    if (cache.loading.valid())
+        cache.config.reset(cache.loading.get());
+    cache.config.reset();
+    // The faces' glyphs and the configuration were many small blocks among others: give their pages
+    // back, or they would stay with the process as free heap.
+    malloc_trim(0);
 }
 
 } // namespace vcl::text

@@ -13,9 +13,9 @@ constexpr std::uint32_t kDibHeaderBytes = 40;
 
 } // namespace
 
-std::vector<SurfacePtr> ReadIconPictures(const void* ico, std::size_t size)
+std::vector<TIconPicture> IconPictures(const void* ico, std::size_t size)
 {
-    std::vector<SurfacePtr> pictures;
+    std::vector<TIconPicture> pictures;
     const auto* bytes = static_cast<const unsigned char*>(ico);
     if (bytes == nullptr || size < 6 || ReadLe16(bytes + 2) != 1)
         return pictures;
@@ -31,19 +31,27 @@ std::vector<SurfacePtr> ReadIconPictures(const void* ico, std::size_t size)
         const bool trueColour = ReadLe16(dib + 14) == 32 && ReadLe32(dib + 16) == 0;
         if (!trueColour || kDibHeaderBytes + 4 * side * side > length)
             continue;
-        const int sidePx = static_cast<int>(side);
-        SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, sidePx, sidePx, 32, SDL_PIXELFORMAT_ARGB8888));
+        pictures.push_back(TIconPicture{static_cast<int>(side), dib + kDibHeaderBytes});
+    }
+    std::stable_sort(pictures.begin(), pictures.end(),
+                     [](const TIconPicture& a, const TIconPicture& b) { return a.side < b.side; });
+    return pictures;
+}
+
+std::vector<SurfacePtr> ReadIconPictures(const void* ico, std::size_t size)
+{
+    std::vector<SurfacePtr> surfaces;
+    for (const TIconPicture& p : IconPictures(ico, size)) {
+        SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, p.side, p.side, 32, SDL_PIXELFORMAT_ARGB8888));
         if (!picture)
             continue;
-        for (std::size_t y = 0; y < side; ++y) {
-            const unsigned char* row = dib + kDibHeaderBytes + 4 * side * (side - 1 - y); // rows bottom first
+        const auto side = static_cast<std::size_t>(p.side);
+        for (std::size_t y = 0; y < side; ++y)
             std::memcpy(static_cast<unsigned char*>(picture->pixels) + y * static_cast<std::size_t>(picture->pitch),
-                        row, 4 * side);
-        }
-        pictures.push_back(std::move(picture));
+                        p.bottomRow + 4 * side * (side - 1 - y), 4 * side);
+        surfaces.push_back(std::move(picture));
     }
-    std::stable_sort(pictures.begin(), pictures.end(), [](const SurfacePtr& a, const SurfacePtr& b) { return a->w < b->w; });
-    return pictures;
+    return surfaces;
 }
 
 } // namespace vcl

@@ -2,6 +2,11 @@
 #include "Resources.h"
 
 #include <strings.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 
 namespace vcl {
 
@@ -35,6 +40,39 @@ const void* LockResource(HGLOBAL data)
 std::uint32_t SizeofResource(HMODULE module, HRSRC resource)
 {
     return module != nullptr && resource != nullptr ? static_cast<std::uint32_t>(resource->size) : 0;
+}
+
+namespace {
+
+bool Freed = false;
+
+} // namespace
+
+void FreeResource(HGLOBAL data)
+{
+    if (data != nullptr)
+        Freed = true;
+}
+
+void ReleaseFreedResources()
+{
+    if (!Freed)
+        return;
+    Freed = false;
+    // The data lies in the executable's read-only segment (cmake/VuskResources.cmake puts it in
+    // .rodata), so the kernel can always read the pages again from the file. Only whole pages go:
+    // the first and the last may hold constants of the program.
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    std::uintptr_t begin = UINTPTR_MAX, end = 0;
+    for (std::size_t i = 0; i < ModuleResources.count; ++i) {
+        const auto at = reinterpret_cast<std::uintptr_t>(ModuleResources.entries[i].data);
+        begin = std::min(begin, at);
+        end = std::max(end, at + ModuleResources.entries[i].size);
+    }
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = end / page * page;
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 } // namespace vcl

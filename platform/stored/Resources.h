@@ -35,5 +35,13 @@ HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 const void* LockResource(HGLOBAL data);
 // The byte count of the resource, 0 for a null resource.
 std::uint32_t SizeofResource(HMODULE module, HRSRC resource);
+// Called when the data has been read for now: at the next ReleaseFreedResources the memory it occupies
+// is given back, and a later read brings it in again, unchanged, from the executable file. The data
+// stays valid.
+void FreeResource(HGLOBAL data);
+// Gives back the memory of the module's resources once one has been freed since the last call: all
+// of it, since the kernel reads in a neighbourhood of every page read, neighbours included. One sweep
+// when the program has done a piece of work (a paint, a message), not one at every read.
+void ReleaseFreedResources();
 
 } // namespace vcl

@@ -10,6 +10,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 
 namespace vcl {
@@ -112,6 +113,35 @@ void TApplication::BeginModal(TForm* form)
         if (f != form)
             f->CancelPresses();
     FModalStack.push_back(form);
+}
+
+void TApplication::AfterFirstFrame(std::function<void()> job)
+{
+    if (FFramesAwaited > 0)
+        FAfterFirstFrame.push_back(std::move(job));
+    else
+        job();
+}
+
+void TApplication::RunAfterFirstFrame()
+{
+    // A job may ask for another: it runs now, after those before it.
+    const int awaited = std::exchange(FFramesAwaited, 0);
+    std::vector<std::function<void()>> jobs = std::move(FAfterFirstFrame);
+    FAfterFirstFrame.clear();
+    for (std::function<void()>& job : jobs)
+        job();
+    FFramesAwaited = awaited;
+}
+
+void TApplication::EndFirstFrame()
+{
+    if (--FFramesAwaited > 0)
+        return;
+    // What the first frame's texts needed goes before what waited for the frame comes in.
+    text::ReleaseFaces();
+    ReleaseFreedResources();
+    RunAfterFirstFrame();
 }
 
 void TApplication::RemoveTimer(TTimer* timer)
@@ -265,6 +295,7 @@ void TApplication::HandleMessage()
     for (TForm* f : std::vector<TForm*>(FForms))
         if (f->NeedsPaint() && !InputWaiting())
             f->PaintNow();
+    ReleaseFreedResources(); // what the last message read (a sound decoded) while the loop waits
     const int wait = MsUntilNextTimer();
     SDL_Event event;
     const int got = wait < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, wait);

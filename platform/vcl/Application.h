@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <exception>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -58,6 +59,13 @@ public:
     // Runs `handler`, showing an Exception that escapes it in the error box.
     template <class F>
     void Guard(F&& handler);
+    // True while a window shows itself and its first frame is not yet on screen.
+    bool AwaitingFirstFrame() const { return FFramesAwaited > 0; }
+    // Runs `job` once the awaited first frame is on screen (at once when none is awaited); jobs run
+    // in the order they came.
+    void AfterFirstFrame(std::function<void()> job);
+    // Runs now what waits for the first frame.
+    void RunAfterFirstFrame();
 
     // Platform internals.
     void AddForm(TForm* form);
@@ -65,6 +73,9 @@ public:
     void AddTimer(TTimer* timer) { FTimers.push_back(timer); }
     void RemoveTimer(TTimer* timer);
     const std::vector<TForm*>& ModalForms() const { return FModalStack; }
+    // A form begins to show itself, and later has its first frame on screen (or failed to).
+    void BeginFirstFrame() { ++FFramesAwaited; }
+    void EndFirstFrame();
     // The other windows take no input from now on: a press held on one of them is abandoned.
     void BeginModal(TForm* form);
     void EndModal() { FModalStack.pop_back(); }
@@ -83,6 +94,8 @@ private:
     std::vector<TForm*> FForms;
     std::vector<TForm*> FModalStack;
     std::vector<TTimer*> FTimers;
+    int FFramesAwaited = 0;
+    std::vector<std::function<void()>> FAfterFirstFrame;
     bool FTerminated = false;
     bool FVideoReady = false;
     int FExitCode = 0;

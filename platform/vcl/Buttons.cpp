@@ -79,18 +79,21 @@ constexpr int kGlyphSpacingPx = 4;
 TBitBtn::TBitBtn(TComponent* AOwner) : TWinControl(AOwner)
 {
     SetBounds(0, 0, 75, 25);
-    FFont.OnChange = [this] {
-        FFace.reset();
-        Invalidate();
-    };
+    FFont.OnChange = [this] { CaptionChanged(); };
+}
+
+void TBitBtn::CaptionChanged()
+{
+    FCaptionDrawn = TDrawnCaption{};
+    FFace.reset();
+    Invalidate();
 }
 
 void TBitBtn::SetCaption(std::string value)
 {
     FCaption = std::move(value);
     FCaptionStored = true;
-    FFace.reset();
-    Invalidate();
+    CaptionChanged();
 }
 
 void TBitBtn::SetKind(TBitBtnKind value)
@@ -102,7 +105,7 @@ void TBitBtn::SetKind(TBitBtnKind value)
     FModalResult = info.result;
     FCancel = value == bkCancel;
     FGlyph = TBitmap();
-    FFace.reset();
+    CaptionChanged();
     if (*info.glyph != '\0') {
         HMODULE module = GetModuleHandleA(nullptr);
         if (FindResourceA(module, info.glyph, "BITMAP") != nullptr) {
@@ -202,7 +205,32 @@ void TBitBtn::CancelPress()
     SetLook(false, FHot);
 }
 
-void TBitBtn::DrawFace(SDL_Surface* s, bool focused) const
+const TBitBtn::TDrawnCaption& TBitBtn::DrawnCaption(int scale)
+{
+    if (FCaptionDrawn.scale == scale)
+        return FCaptionDrawn;
+    FCaptionDrawn = TDrawnCaption{};
+    FCaptionDrawn.scale = scale;
+    int marked = -1;
+    const std::string shown = text::StripAccelerator(Caption(), &marked);
+    if (shown.empty())
+        return FCaptionDrawn;
+    // Placed in designed pixels, drawn at the device size.
+    TTF_Font* face = text::FaceFor(FFont, shown);
+    FCaptionDrawn.width = text::TextWidth(face, shown);
+    FCaptionDrawn.lineHeight = text::LineHeight(face);
+    TTF_Font* drawnFace = scale == 1 ? face : text::FaceFor(FFont, shown, scale);
+    FCaptionDrawn.text = text::RenderLine(drawnFace, shown, FFont.Color());
+    if (marked >= 0) {
+        const std::string_view before = std::string_view(shown).substr(0, static_cast<std::size_t>(marked));
+        const std::string_view through = std::string_view(shown).substr(0, static_cast<std::size_t>(marked) + 1);
+        const int from = text::TextWidth(drawnFace, before), till = text::TextWidth(drawnFace, through);
+        FCaptionDrawn.underline = SDL_Rect{from, TTF_FontAscent(drawnFace) + scale, till - from, scale};
+    }
+    return FCaptionDrawn;
+}
+
+void TBitBtn::DrawFace(SDL_Surface* s, bool focused)
 {
     // The surface is the whole button: its width tells how many device pixels a designed one takes.
     const int scale = std::max(s->w / std::max(Width(), 1), 1);
@@ -226,33 +254,24 @@ void TBitBtn::DrawFace(SDL_Surface* s, bool focused) const
     if (focused)
         pen.DottedFrame(4, 4, Width() - 8, Height() - 8);
 
-    // Glyph and caption side by side, the pair centred; pressed, everything moves by a pixel. The
-    // places are worked out in designed pixels; the caption is then drawn at the device size.
-    int marked = -1;
-    const std::string shown = text::StripAccelerator(Caption(), &marked);
-    TTF_Font* face = shown.empty() ? nullptr : text::FaceFor(FFont, shown);
-    const int textWidth = face ? text::TextWidth(face, shown) : 0;
+    // Glyph and caption side by side, the pair centred; pressed, everything moves by a pixel.
+    const TDrawnCaption& caption = DrawnCaption(scale);
     const int glyphSide = FGlyph.Empty() ? 0 : FGlyph.Height();
-    const int spacing = glyphSide > 0 && textWidth > 0 ? kGlyphSpacingPx : 0;
+    const int spacing = glyphSide > 0 && caption.width > 0 ? kGlyphSpacingPx : 0;
     const int shift = FPressed ? 1 : 0;
-    int left = (Width() - glyphSide - spacing - textWidth) / 2 + shift;
+    int left = (Width() - glyphSide - spacing - caption.width) / 2 + shift;
     if (glyphSide > 0) {
-        SDL_Rect from{0, 0, scale * glyphSide, scale * glyphSide};
-        SDL_Rect to{scale * left, scale * ((Height() - glyphSide) / 2 + shift), scale * glyphSide, scale * glyphSide};
-        SDL_BlitSurface(FGlyph.Scaled(scale), &from, s, &to);
+        const SDL_Rect normal{0, 0, glyphSide, glyphSide};
+        FGlyph.Draw(s, scale * left, scale * ((Height() - glyphSide) / 2 + shift), scale, &normal);
         left += glyphSide + spacing;
     }
-    if (face != nullptr) {
-        TTF_Font* drawnFace = scale == 1 ? face : text::FaceFor(FFont, shown, scale);
-        SurfacePtr drawn = text::RenderLine(drawnFace, shown, FFont.Color());
-        const int top = scale * ((Height() - text::LineHeight(face)) / 2 + shift);
-        SDL_Rect to{scale * left, top, drawn->w, drawn->h};
-        SDL_BlitSurface(drawn.get(), nullptr, s, &to);
-        if (marked >= 0) {
-            const std::string_view before = std::string_view(shown).substr(0, static_cast<std::size_t>(marked));
-            const std::string_view through = std::string_view(shown).substr(0, static_cast<std::size_t>(marked) + 1);
-            const int from = text::TextWidth(drawnFace, before), till = text::TextWidth(drawnFace, through);
-            SDL_Rect line{scale * left + from, top + TTF_FontAscent(drawnFace) + scale, till - from, scale};
+    if (caption.text) {
+        const int top = scale * ((Height() - caption.lineHeight) / 2 + shift);
+        SDL_Rect to{scale * left, top, caption.text->w, caption.text->h};
+        SDL_BlitSurface(caption.text.get(), nullptr, s, &to);
+        if (!SDL_RectEmpty(&caption.underline)) {
+            SDL_Rect line{scale * left + caption.underline.x, top + caption.underline.y, caption.underline.w,
+                          caption.underline.h};
             SDL_FillRect(s, &line, MapColor(s->format, FFont.Color()));
         }
     }

@@ -49,8 +49,19 @@ public:
     void Loaded() override;
 
 private:
+    // The caption as drawn at one scale, kept while caption, font and scale stay, so that a new look
+    // needs no face of the font.
+    struct TDrawnCaption {
+        int scale = 0;
+        SurfacePtr text;     // null for no caption
+        int width = 0;       // in designed pixels
+        int lineHeight = 0;  // in designed pixels
+        SDL_Rect underline{}; // under the access key, from the text's corner in device pixels; empty for none
+    };
     void SetLook(bool pressed, bool hot);
-    void DrawFace(SDL_Surface* surface, bool focused) const;
+    void CaptionChanged();
+    const TDrawnCaption& DrawnCaption(int scale);
+    void DrawFace(SDL_Surface* surface, bool focused);
     std::string FCaption;
     bool FCaptionStored = false;
     TBitBtnKind FKind = bkCustom;
@@ -63,6 +74,7 @@ private:
     bool FTracking = false;  // the left button went down on us and is still down
     bool FHot = false;       // the pointer is over us
     bool FSpaceDown = false;
+    TDrawnCaption FCaptionDrawn;
     SurfacePtr FFace; // the button as last drawn, with the look it was drawn in
     bool FFaceFocused = false, FFacePressed = false, FFaceHot = false;
 };

@@ -15,6 +15,7 @@ void TControl::SetBounds(int left, int top, int width, int height)
 {
     if (left == FLeft && top == FTop && width == FWidth && height == FHeight)
         return;
+    Invalidate(); // where it was
     FLeft = left;
     FTop = top;
     FWidth = width;
@@ -28,6 +29,7 @@ void TControl::SetVisible(bool value)
 {
     if (value != FVisible) {
         FVisible = value;
+        VisibleChanged();
         if (FParent != nullptr)
             FParent->ControlVisibilityChanged(this);
         Invalidate();

@@ -57,12 +57,20 @@ public:
     virtual bool IsWindowed() const { return false; }
     // Draws the control; the target's origin is the control's top-left corner.
     virtual void Paint(const TPaintTarget& target) = 0;
+    // Called once the form keeps the control's look composed in a layer of its own: what the
+    // control holds only to be drawn may go, to be made again if it is drawn again.
+    virtual void Composed() {}
+    // Called for a hidden control once its form's first frame is on screen: what it will need to be
+    // drawn and takes the shared font configuration to find is found now, while that is at hand.
+    virtual void PrepareToShow() {}
     // Called by the parent when its client area changed size, for aligned controls.
     void Realign();
 
 protected:
     // The stored properties every control has: Left, Top, Width, Height, Visible, Align.
     bool SetControlProperty(std::string_view name, const TValue& value);
+    // Called when Visible has changed, before the parent hears of it.
+    virtual void VisibleChanged() {}
 
 private:
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;

@@ -50,25 +50,29 @@ void TImage::SetStretch(bool value)
 
 void TImage::Paint(const TPaintTarget& target)
 {
-    TBitmap* bitmap = FPicture.Bitmap();
-    SDL_Surface* picture = bitmap->Surface();
-    if (picture == nullptr)
+    const TBitmap* bitmap = FPicture.Bitmap();
+    if (bitmap->Empty())
         return;
     // Placed in designed pixels, then scaled, so that every scale shows the same layout.
     const int n = target.scale;
-    SDL_Rect dst{target.originX, target.originY, n * picture->w, n * picture->h};
+    SDL_Rect dst{target.originX, target.originY, n * bitmap->Width(), n * bitmap->Height()};
     if (FStretch) {
         dst.w = n * Width();
         dst.h = n * Height();
     } else if (FCenter) {
-        dst.x += n * ((Width() - picture->w) / 2);
-        dst.y += n * ((Height() - picture->h) / 2);
+        dst.x += n * ((Width() - bitmap->Width()) / 2);
+        dst.y += n * ((Height() - bitmap->Height()) / 2);
     }
     SDL_SetClipRect(target.surface, &target.clip);
-    if (FStretch && (dst.w != n * picture->w || dst.h != n * picture->h))
-        SDL_BlitScaled(picture, nullptr, target.surface, &dst);
+    if (FStretch && (dst.w != n * bitmap->Width() || dst.h != n * bitmap->Height()))
+        bitmap->StretchDraw(target.surface, dst);
     else
-        SDL_BlitSurface(bitmap->Scaled(n), nullptr, target.surface, &dst);
+        bitmap->Draw(target.surface, dst.x, dst.y, n);
+}
+
+void TImage::Composed()
+{
+    FPicture.Bitmap()->Dormant();
 }
 
 bool TImage::SetProperty(std::string_view name, const TValue& value, TLayoutContext& context)

@@ -168,7 +168,14 @@ void TForm::HandleWindowEvent(const SDL_Event& event)
 {
     switch (event.window.event) {
     case SDL_WINDOWEVENT_EXPOSED:
+        // Nothing changed since the last paint: the picture is still in the window's surface and
+        // only needs showing again.
+        if (!FDirty && FPictureShown && FWindow && FWindow->PresentAgain())
+            break;
+        Invalidate();
+        break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+        FPictureShown = false;
         Invalidate();
         break;
     case SDL_WINDOWEVENT_MAXIMIZED:

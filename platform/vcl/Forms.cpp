@@ -38,6 +38,7 @@ void TForm::InitInheritedComponent(const char* resource, const TPublished& publi
         throw EReadError(std::string("Resource ") + resource + " not found");
     ReadLayout(std::string_view(static_cast<const char*>(data), SizeofResource(module, found)), resource, *this,
                published);
+    FreeResource(LoadResource(module, found));
 }
 
 bool TForm::SetProperty(std::string_view name, const TValue& value, TLayoutContext& context)
@@ -144,6 +145,7 @@ void TForm::SetClientSize(int width, int height)
     for (TControl* c : FControls)
         c->Realign();
     FBackStale = true;
+    FPictureShown = false;
     if (FWindow)
         FWindow->SetClientSize(DeviceClientWidth(), DeviceClientHeight());
     Invalidate();
@@ -186,6 +188,8 @@ void TForm::Show()
         HMODULE module = GetModuleHandleA(nullptr);
         HRSRC icon = FindResourceA(module, "MAINICON", "ICON");
         FWindow->SetIcon(LockResource(LoadResource(module, icon)), SizeofResource(module, icon));
+        FreeResource(LoadResource(module, icon)); // the window system has its own copy
+        ReleaseFreedResources();
         FWindow->OnLateFrame = [this] { PlaceOnDesktop(); };
     }
     FVisible = true;
@@ -193,11 +197,22 @@ void TForm::Show()
         MoveFocus(true);
     if (FWindow->Shown())
         return;
-    if (OnShow)
-        Application->Guard([this] { OnShow(this); });
-    PlaceOnDesktop();
-    FWindow->Show();
-    PaintNow();
+    // What the show event starts that can wait (a sound) waits for the first frame.
+    Application->BeginFirstFrame();
+    try {
+        if (OnShow)
+            Application->Guard([this] { OnShow(this); });
+        PlaceOnDesktop();
+        FWindow->Show();
+        PaintNow();
+        for (TControl* c : std::vector<TControl*>(FControls))
+            if (!c->Visible())
+                c->PrepareToShow();
+    } catch (...) {
+        Application->EndFirstFrame();
+        throw;
+    }
+    Application->EndFirstFrame();
 }
 
 void TForm::Hide()
@@ -288,8 +303,17 @@ void TForm::ControlChanged(TControl* control)
 {
     const auto at = std::find(FControls.begin(), FControls.end(), control);
     if (at != FControls.end() && static_cast<std::size_t>(at - FControls.begin()) < FBackCount &&
-        !control->IsWindowed())
-        FBackStale = true;
+        !control->IsWindowed() && !FBackStale) {
+        // Only where the control lies is composed again: a blinking headline costs its own box.
+        const long long left = FBorderWidth + static_cast<long long>(control->Left());
+        const long long top = FBorderWidth + static_cast<long long>(control->Top());
+        SDL_Rect box{static_cast<int>(std::clamp<long long>(left, -kMaxLayoutExtentPx, kMaxLayoutExtentPx)),
+                     static_cast<int>(std::clamp<long long>(top, -kMaxLayoutExtentPx, kMaxLayoutExtentPx)),
+                     control->Width(), control->Height()};
+        const SDL_Rect client = ClientRect();
+        if (SDL_IntersectRect(&box, &client, &box))
+            SDL_UnionRect(&FBackDirty, &box, &FBackDirty);
+    }
     FDirty = true;
 }
 

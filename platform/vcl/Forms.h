@@ -153,11 +153,14 @@ public:
 
 private:
     void ComposeInto(SDL_Surface* surface);
-    void ComposeLayer(SDL_Surface* surface, std::size_t from, std::size_t to, bool windowed) const;
+    // Paints the controls [from, to) that are (not) windowed, within `area` of the client area.
+    void ComposeLayer(SDL_Surface* surface, std::size_t from, std::size_t to, bool windowed,
+                      const SDL_Rect& area) const;
     bool BackFits(const SDL_Surface* surface) const;
     void RebuildBack(const SDL_Surface* like);
-    // The window colour and the layout's graphic controls.
-    void ComposeLower(SDL_Surface* surface) const;
+    // The window colour and the layout's graphic controls, within `area` of the client area.
+    void ComposeLower(SDL_Surface* surface, const SDL_Rect& area) const;
+    SDL_Rect ClientRect() const { return SDL_Rect{0, 0, FClientWidth, FClientHeight}; }
     void MoveFocus(bool forward);
     void KeyDown(const SDL_KeyboardEvent& event);
     void SetHover(TWinControl* control);
@@ -170,7 +173,9 @@ private:
     std::size_t FBackCount = 0;
     SurfacePtr FBack;
     bool FBackStale = true;
+    SDL_Rect FBackDirty{}; // the part of FBack to compose again, in the client area; empty for none
     bool FFirstPaintDone = false;
+    bool FPictureShown = false; // the window's surface holds the last paint, and it is on screen
     TWinControl* FActiveControl = nullptr;
     TWinControl* FHover = nullptr;
     TWinControl* FCapture = nullptr;

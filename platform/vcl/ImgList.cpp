@@ -1,4 +1,4 @@
-// TImageList over one strip bitmap.
+// TImageList: pictures cut from strips.
 #include "ImgList.h"
 #include "Exception.h"
 
@@ -29,8 +29,7 @@ void TImageList::SetHeight(int value)
 
 void TImageList::Clear()
 {
-    FStrip = TBitmap();
-    FCount = 0;
+    FPictures.clear();
 }
 
 void TImageList::AddStrip(const TBitmap& strip)
@@ -38,18 +37,17 @@ void TImageList::AddStrip(const TBitmap& strip)
     const int added = FWidth > 0 && strip.Height() >= FHeight ? strip.Width() / FWidth : 0;
     if (added == 0)
         return;
-    // The pictures lie side by side in one bitmap, whose width must stay a bitmap's.
-    if ((static_cast<long long>(FCount) + added) * FWidth > kMaxStripWidthPx)
-        throw Exception("an image list of " + std::to_string(FCount + added) + " pictures " +
+    // Bounded as one bitmap of them all side by side would be, so that no layout grows a list without end.
+    if ((static_cast<long long>(Count()) + added) * FWidth > kMaxStripWidthPx)
+        throw Exception("an image list of " + std::to_string(Count() + added) + " pictures " +
                         std::to_string(FWidth) + " wide is wider than " + std::to_string(kMaxStripWidthPx) +
                         " pixels");
-    TBitmap grown;
-    grown.SetSize((FCount + added) * FWidth, FHeight);
-    if (FCount > 0)
-        grown.CopyRect(0, 0, FStrip, SDL_Rect{0, 0, FCount * FWidth, FHeight});
-    grown.CopyRect(FCount * FWidth, 0, strip, SDL_Rect{0, 0, added * FWidth, FHeight});
-    FStrip.Assign(&grown);
-    FCount += added;
+    // Each picture is its part of the strip: a strip read from the resources stays where it lies.
+    for (int i = 0; i < added; ++i) {
+        TBitmap picture;
+        picture.AssignPart(strip, SDL_Rect{i * FWidth, 0, FWidth, FHeight});
+        FPictures.push_back(std::move(picture));
+    }
 }
 
 void TImageList::GetBitmap(int index, TBitmap* image) const
@@ -57,8 +55,8 @@ void TImageList::GetBitmap(int index, TBitmap* image) const
     if (image == nullptr)
         return;
     image->SetSize(FWidth, FHeight);
-    if (index >= 0 && index < FCount)
-        image->CopyRect(0, 0, FStrip, SDL_Rect{index * FWidth, 0, FWidth, FHeight});
+    if (index >= 0 && index < Count())
+        image->CopyRect(0, 0, FPictures[static_cast<std::size_t>(index)], SDL_Rect{0, 0, FWidth, FHeight});
 }
 
 bool TImageList::SetProperty(std::string_view name, const TValue& value, TLayoutContext& context)

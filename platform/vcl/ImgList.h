@@ -1,9 +1,11 @@
-// TImageList: equal-sized pictures kept side by side in one strip, handed out by index.
+// TImageList: equal-sized pictures cut from strips, handed out by index.
 #pragma once
 
 #include "Classes.h"
 #include "Graphics.h"
 #include "Streaming.h"
+
+#include <vector>
 
 namespace vcl {
 
@@ -27,7 +29,7 @@ public:
     TDrawingStyle DrawingStyle() const { return FDrawingStyle; }
     void SetDrawingStyle(TDrawingStyle value) { FDrawingStyle = value; }
     // The number of pictures.
-    int Count() const { return FCount; }
+    int Count() const { return static_cast<int>(FPictures.size()); }
     // Appends every Width-wide slot of `strip` as a picture; throws Exception when the list would
     // grow wider than kMaxStripWidthPx.
     void AddStrip(const TBitmap& strip);
@@ -43,8 +45,7 @@ private:
     int FHeight = 16;
     int FAllocBy = 4;
     TDrawingStyle FDrawingStyle = dsNormal;
-    int FCount = 0;
-    TBitmap FStrip;
+    std::vector<TBitmap> FPictures;
 };
 
 } // namespace vcl

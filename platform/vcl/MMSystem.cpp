@@ -1,11 +1,13 @@
 // PlaySoundA: the three uses over one voice; sounds decoded once into the format every device is
 // opened in; the device itself is TSoundDevice's.
 #include "MMSystem.h"
+#include "Forms.h"
 #include "SoundDevice.h"
 #include "Wave.h"
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vcl {
@@ -43,6 +45,7 @@ TSoundDevice::Sound SoundAt(const void* data)
         return it->second;
     // A failure is not kept: SDL_mixer decodes the uncommon encodings only while it has a device.
     TSoundDevice::Sound sound = Shared(DecodeWave(resource->data, resource->size, kDevice));
+    FreeResource(resource); // decoded: the stored bytes are read no more
     if (sound)
         resources.emplace(resource, sound);
     return sound;
@@ -64,6 +67,22 @@ std::span<const unsigned char> DefaultSound()
 
 BOOL PlaySoundA(const char* sound, HMODULE module, DWORD flags)
 {
+    // While a window shows itself, a sound that need not be waited for starts once the window's
+    // first frame is on screen: reading it and starting the device then never delay the window.
+    // Only the module's sounds wait, whose bytes outlive the call; a call that must play now lets
+    // those that wait go first.
+    if (Application->AwaitingFirstFrame()) {
+        const bool purge = sound == nullptr || (flags & SND_PURGE);
+        const bool ours = (flags & SND_RESOURCE) == SND_RESOURCE || ((flags & SND_MEMORY) && ResourceAt(sound) != nullptr);
+        if (purge || ((flags & SND_ASYNC) && ours)) {
+            const std::string name = sound != nullptr && (flags & SND_RESOURCE) == SND_RESOURCE ? sound : "";
+            Application->AfterFirstFrame([sound, name, module, flags] {
+                PlaySoundA(name.empty() ? sound : name.c_str(), module, flags);
+            });
+            return 1;
+        }
+        Application->RunAfterFirstFrame();
+    }
     TSoundDevice& device = TSoundDevice::The();
     if (sound == nullptr || (flags & SND_PURGE))
         return device.Purge() ? 1 : 0;

@@ -24,7 +24,9 @@ inline constexpr DWORD SND_RESOURCE = 0x40004;
 // opens on a thread of its own, starting at the first sound call, in 44,100 Hz signed 16-bit stereo:
 // on the session's PipeWire server (libpipewire) or PulseAudio server (libpulse), else on SDL's ALSA
 // driver; SDL_AUDIODRIVER names others (see TSoundDevice). No call waits for it, but a blocking
-// one-shot waits for the first open, within its second.
+// one-shot waits for the first open, within its second. While a window shows itself (from its show
+// event to its first frame on screen), an asynchronous sound of the module and a purge wait for that
+// frame and return TRUE.
 // SND_MEMORY: `sound` points at a complete RIFF WAVE image. SND_ASYNC returns at once; with SND_LOOP
 // the sound repeats until another call stops it, and starts again from its beginning whenever a
 // device opens anew (the server restarted, the card came back). SND_NOSTOP: while a sound plays,

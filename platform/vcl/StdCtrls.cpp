@@ -12,7 +12,7 @@ const TRegisterClass<TLabel> kLabelClass;
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner)
 {
     SetBounds(0, 0, 65, 17);
-    FFont.OnChange = [this] { Changed(); };
+    FFont.OnChange = [this] { FontChanged(); };
 }
 
 void TLabel::SetCaption(std::string value)
@@ -67,6 +67,29 @@ void TLabel::Changed()
     Invalidate();
 }
 
+void TLabel::FontChanged()
+{
+    // A new colour keeps the lines and the box: the text is only drawn again.
+    if (FLinesWidth >= 0 && FLinesFont == std::make_tuple(FFont.Name(), FFont.Height(), FFont.Style())) {
+        FRendered.reset();
+        Invalidate();
+        return;
+    }
+    Changed();
+}
+
+void TLabel::PrepareToShow()
+{
+    if (!FCaption.empty())
+        Face();
+}
+
+void TLabel::VisibleChanged()
+{
+    if (Visible() && FBoundsStale)
+        AdjustBounds();
+}
+
 void TLabel::Loaded()
 {
     FLoading = false;
@@ -86,6 +109,7 @@ const std::vector<std::string>& TLabel::Lines()
     if (FLinesWidth != width) {
         FLines = FCaption.empty() ? std::vector<std::string>{} : text::WrapLines(Face(), FCaption, width);
         FLinesWidth = width;
+        FLinesFont = std::make_tuple(FFont.Name(), FFont.Height(), FFont.Style());
     }
     return FLines;
 }
@@ -93,6 +117,10 @@ const std::vector<std::string>& TLabel::Lines()
 void TLabel::AdjustBounds()
 {
     if (FLoading || !FAutoSize)
+        return;
+    // A hidden label takes no room that anyone sees: its text is measured once it shows.
+    FBoundsStale = !Visible();
+    if (FBoundsStale)
         return;
     if (FCaption.empty()) {
         SetBounds(Left(), Top(), FWordWrap ? Width() : 0, 0);

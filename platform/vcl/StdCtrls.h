@@ -7,6 +7,8 @@
 
 #include <SDL_ttf.h>
 
+#include <tuple>
+
 namespace vcl {
 
 enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
@@ -42,12 +44,18 @@ public:
     const std::vector<std::string>& Lines();
 
     void Paint(const TPaintTarget& target) override;
+    void Composed() override { FRendered.reset(); }
+    void PrepareToShow() override;
     bool SetProperty(std::string_view name, const TValue& value, TLayoutContext& context) override;
     void Loading() override { FLoading = true; }
     void Loaded() override;
 
+protected:
+    void VisibleChanged() override;
+
 private:
     void Changed();
+    void FontChanged();
     void AdjustBounds();
     TTF_Font* Face();
     std::string FCaption;
@@ -62,6 +70,8 @@ private:
     TColor FColor = clBtnFace;
     std::vector<std::string> FLines;
     int FLinesWidth = -1; // the width FLines were laid out for; -1 when they must be laid out again
+    std::tuple<std::string, int, TFontStyles> FLinesFont; // the font they were laid out in
+    bool FBoundsStale = false; // AutoSize's fitting waits until the label is shown
     void Render(int scale);
     SurfacePtr FRendered; // the laid-out text, kept until caption, font, box or scale change
     int FRenderedWidth = -1;
