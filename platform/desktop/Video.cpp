@@ -38,13 +38,14 @@ std::vector<std::string> Split(const std::string& list)
 }
 
 // SDL's drivers in its own order, less its Wayland driver (our own windows stand in for it) and the
-// drivers that show nothing.
+// drivers that show nothing (offscreen, dummy, and evdev, the dummy with evdev input): with those the
+// game would run unseen for ever, so they are for whoever names them (the tests).
 std::vector<std::string> SdlOrder()
 {
     std::vector<std::string> names;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         const std::string name = SDL_GetVideoDriver(i);
-        if (!IsWayland(name) && name != "offscreen" && name != "dummy")
+        if (!IsWayland(name) && name != "offscreen" && name != "dummy" && name != "evdev")
             names.push_back(name);
     }
     return names;
