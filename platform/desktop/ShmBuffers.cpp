@@ -163,6 +163,15 @@ void TShmBuffers::Present(wl_surface* surface)
     TWaylandDisplay::Current()->Flush();
 }
 
+bool TShmBuffers::AttachShown(wl_surface* surface) const
+{
+    if (FShown == nullptr)
+        return false;
+    wl_surface_attach(surface, FShown->Buffer, 0, 0);
+    wl_surface_damage_buffer(surface, 0, 0, FShown->View->w, FShown->View->h);
+    return true;
+}
+
 std::vector<SDL_Rect> TShmBuffers::Changed(const SDL_Surface& before, const SDL_Surface& after)
 {
     std::vector<SDL_Rect> rects;

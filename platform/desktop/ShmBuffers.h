@@ -32,6 +32,9 @@ public:
     void Present(wl_surface* surface);
     // The surface showing the last picture has gone: the next one is presented whole.
     void ForgetShown() { FShown = nullptr; }
+    // Attaches the picture presented last to `surface` again, all of it damaged, for a commit that
+    // must have the compositor draw the whole window again; false when there is none.
+    bool AttachShown(wl_surface* surface) const;
 
     // The rectangles of rows in which two pictures of the same size differ, each as narrow as the
     // differing pixels of its rows; a band of neighbouring rows that differ is one rectangle.

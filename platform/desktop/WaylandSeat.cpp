@@ -79,8 +79,8 @@ TWaylandSeat::~TWaylandSeat()
         xkb_context_unref(FXkb);
     if (FCursorSurface != nullptr)
         wl_surface_destroy(FCursorSurface);
-    if (FArrowOwned)
-        wl_buffer_destroy(FArrow);
+    if (FArrow.Owned)
+        wl_buffer_destroy(FArrow.Buffer);
     if (FCursorTheme != nullptr)
         wl_cursor_theme_destroy(FCursorTheme);
     if (FKeyboard != nullptr)
@@ -153,7 +153,7 @@ void TWaylandSeat::PushMotion()
     SDL_PushEvent(&event);
 }
 
-wl_buffer* TWaylandSeat::Arrow(int scale, SDL_Point& hotspot, bool& owned)
+TWaylandSeat::TArrow TWaylandSeat::LoadArrow(int scale)
 {
     TWaylandDisplay* display = TWaylandDisplay::Current();
     const char* size = std::getenv("XCURSOR_SIZE");
@@ -169,56 +169,56 @@ wl_buffer* TWaylandSeat::Arrow(int scale, SDL_Point& hotspot, bool& owned)
         void* data = fd >= 0 && ftruncate(fd, static_cast<off_t>(bytes)) == 0
                          ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
                          : MAP_FAILED;
-        wl_buffer* buffer = nullptr;
+        TArrow arrow;
         if (data != MAP_FAILED) {
             // Xcursor's pixels are premultiplied ARGB, as wl_shm's ARGB8888.
             std::memcpy(data, image->pixels, bytes);
             munmap(data, bytes);
             wl_shm_pool* pool = wl_shm_create_pool(display->Shm(), fd, static_cast<std::int32_t>(bytes));
-            buffer = wl_shm_pool_create_buffer(pool, 0, static_cast<std::int32_t>(image->width),
-                                               static_cast<std::int32_t>(image->height),
-                                               static_cast<std::int32_t>(image->width * 4), WL_SHM_FORMAT_ARGB8888);
+            arrow.Size = {static_cast<int>(image->width), static_cast<int>(image->height)};
+            arrow.Buffer = wl_shm_pool_create_buffer(pool, 0, arrow.Size.x, arrow.Size.y, arrow.Size.x * 4,
+                                                     WL_SHM_FORMAT_ARGB8888);
             wl_shm_pool_destroy(pool);
-            hotspot = {static_cast<int>(image->xhot), static_cast<int>(image->yhot)};
+            arrow.Hotspot = {static_cast<int>(image->xhot), static_cast<int>(image->yhot)};
+            arrow.Owned = true;
         }
         if (fd >= 0)
             close(fd);
         XcursorImageDestroy(image);
-        owned = buffer != nullptr;
-        if (buffer != nullptr)
-            return buffer;
+        if (arrow.Buffer != nullptr)
+            return arrow;
     }
     // No cursor theme installed: libwayland-cursor's own.
     if (FCursorTheme == nullptr)
         FCursorTheme = wl_cursor_theme_load(nullptr, pixels, display->Shm());
     wl_cursor* cursor = FCursorTheme != nullptr ? wl_cursor_theme_get_cursor(FCursorTheme, "left_ptr") : nullptr;
     if (cursor == nullptr || cursor->image_count == 0)
-        return nullptr;
-    hotspot = {static_cast<int>(cursor->images[0]->hotspot_x), static_cast<int>(cursor->images[0]->hotspot_y)};
-    return wl_cursor_image_get_buffer(cursor->images[0]);
+        return {};
+    wl_cursor_image* builtIn = cursor->images[0];
+    return {wl_cursor_image_get_buffer(builtIn),
+            {static_cast<int>(builtIn->width), static_cast<int>(builtIn->height)},
+            {static_cast<int>(builtIn->hotspot_x), static_cast<int>(builtIn->hotspot_y)},
+            false};
 }
 
 void TWaylandSeat::ShowCursor(std::uint32_t serial)
 {
     const int scale = FPointerWindow->BufferScale();
-    if (FArrow != nullptr && FArrowScale == scale) {
-        wl_pointer_set_cursor(FPointer, serial, FCursorSurface, FArrowHotspot.x / scale, FArrowHotspot.y / scale);
-        return;
+    if (FArrow.Buffer == nullptr || FArrowScale != scale) {
+        if (FArrow.Owned)
+            wl_buffer_destroy(FArrow.Buffer);
+        FArrow = LoadArrow(scale);
+        FArrowScale = scale;
+        if (FArrow.Buffer == nullptr)
+            return;
+        if (FCursorSurface == nullptr)
+            FCursorSurface = wl_compositor_create_surface(TWaylandDisplay::Current()->Compositor());
+        wl_surface_set_buffer_scale(FCursorSurface, scale);
+        wl_surface_attach(FCursorSurface, FArrow.Buffer, 0, 0);
+        wl_surface_damage_buffer(FCursorSurface, 0, 0, FArrow.Size.x, FArrow.Size.y);
+        wl_surface_commit(FCursorSurface);
     }
-    if (FArrowOwned)
-        wl_buffer_destroy(FArrow);
-    FArrowOwned = false;
-    FArrow = Arrow(scale, FArrowHotspot, FArrowOwned);
-    FArrowScale = scale;
-    if (FArrow == nullptr)
-        return;
-    if (FCursorSurface == nullptr)
-        FCursorSurface = wl_compositor_create_surface(TWaylandDisplay::Current()->Compositor());
-    wl_surface_set_buffer_scale(FCursorSurface, scale);
-    wl_surface_attach(FCursorSurface, FArrow, 0, 0);
-    wl_surface_damage_buffer(FCursorSurface, 0, 0, INT32_MAX, INT32_MAX);
-    wl_surface_commit(FCursorSurface);
-    wl_pointer_set_cursor(FPointer, serial, FCursorSurface, FArrowHotspot.x / scale, FArrowHotspot.y / scale);
+    wl_pointer_set_cursor(FPointer, serial, FCursorSurface, FArrow.Hotspot.x / scale, FArrow.Hotspot.y / scale);
 }
 
 void TWaylandSeat::PointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, std::int32_t x,

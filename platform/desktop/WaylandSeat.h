@@ -68,8 +68,15 @@ private:
     SDL_Point DevicePoint() const;
     void PushMotion();
     void ShowCursor(std::uint32_t serial);
+    struct TArrow {
+        wl_buffer* Buffer = nullptr;
+        SDL_Point Size{0, 0};
+        SDL_Point Hotspot{0, 0};
+        // Ours to destroy, not the cursor theme's.
+        bool Owned = false;
+    };
     // The arrow at `scale`: the cursor theme's own, else libwayland-cursor's built-in one.
-    wl_buffer* Arrow(int scale, SDL_Point& hotspot, bool& owned);
+    TArrow LoadArrow(int scale);
     // Builds the keymap the compositor sent, the first time a key needs it; false without one.
     bool KeymapReady();
     // Caps Lock and Num Lock as the keymap's state has them, into SDL's modifier state.
@@ -89,9 +96,7 @@ private:
     Uint32 FButtons = 0;
     std::array<TClicks, 5> FClicks{};
     wl_cursor_theme* FCursorTheme = nullptr;
-    wl_buffer* FArrow = nullptr;
-    bool FArrowOwned = false;
-    SDL_Point FArrowHotspot{0, 0};
+    TArrow FArrow;
     int FArrowScale = 0;
     wl_surface* FCursorSurface = nullptr;
 

@@ -121,6 +121,11 @@ SDL_Point TWaylandWindow::Points() const
 void TWaylandWindow::CommitSize()
 {
     const SDL_Point points = Points();
+    // Every pixel is opaque: the compositor draws nothing below the window.
+    wl_region* opaque = wl_compositor_create_region(TWaylandDisplay::Current()->Compositor());
+    wl_region_add(opaque, 0, 0, points.x, points.y);
+    wl_surface_set_opaque_region(FSurface, opaque);
+    wl_region_destroy(opaque);
     libdecor_frame_set_min_content_size(FFrame, points.x, points.y);
     libdecor_frame_set_max_content_size(FFrame, points.x, points.y);
     if (!FConfigured)
@@ -240,10 +245,16 @@ void TWaylandWindow::CloseAsked(libdecor_frame*, void* data)
 
 void TWaylandWindow::CommitAsked(libdecor_frame*, void* data)
 {
-    // libdecor redrew the decorations, which show with the surface's next commit.
+    // libdecor redrew the decorations, which show with the surface's next commit. libdecor 0.1 damages
+    // its surfaces only after committing them, and weston draws the window again only for a commit
+    // with a buffer: without the picture attached again, the decorations drawn before (the shadow at
+    // scale 1, which darkens the window's edges) would stay on screen.
     auto* self = static_cast<TWaylandWindow*>(data);
-    if (self->FSurface != nullptr)
-        wl_surface_commit(self->FSurface);
+    if (self->FSurface == nullptr)
+        return;
+    if (self->FPresented)
+        self->FBuffers.AttachShown(self->FSurface);
+    wl_surface_commit(self->FSurface);
 }
 
 void TWaylandWindow::DismissPopup(libdecor_frame*, const char*, void*) {}
