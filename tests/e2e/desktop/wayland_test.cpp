@@ -3,8 +3,8 @@
 // DISPLAY set. Judged by what weston shows in its window: the game is a client of the compositor,
 // not of Xwayland, with no GL library mapped; its first press narrows it, a drag of its decoration
 // moves it, the decoration's close ends it with 0; on an output of scale 2 it shows every pixel the
-// game draws at 2 on X11, takes presses there, and keeps a VUSK_SCALE=1 the player asked for; and a
-// whole game is won there, victory and scatter on screen.
+// game draws at 2 on X11, takes presses there, and keeps a VUSK_SCALE=1 the player asked for; on an
+// output too small for 2 it takes 1; and a whole game is won there, victory and scatter on screen.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -55,7 +55,7 @@ std::vector<std::string> MappedGraphicsLibraries(int pid)
 
 class OnWeston : public testing::Test {
 protected:
-    explicit OnWeston(int scale = 1) : scale_(scale) {}
+    explicit OnWeston(int scale = 1, e2e::Size outputSize = kOutput) : scale_(scale), output_(outputSize) {}
 
     // The game as the menu of this session starts it.
     std::unique_ptr<e2e::Process> Start(const e2e::Environment& extra = {})
@@ -97,8 +97,9 @@ protected:
     std::string Logs(e2e::Process& game) { return "game:\n" + game.Output() + "\nweston:\n" + weston.Log(); }
 
     const int scale_;
-    e2e::Xvfb xvfb{kOutput.width * scale_, kOutput.height * scale_ + kBelowOutputPx};
-    e2e::Weston weston{xvfb.Display(), {kOutput, scale_, true}};
+    const e2e::Size output_;
+    e2e::Xvfb xvfb{output_.width * scale_, output_.height * scale_ + kBelowOutputPx};
+    e2e::Weston weston{xvfb.Display(), {output_, scale_, true}};
     e2e::XClient x{xvfb.Display()};
     e2e::WindowId output = x.FindWindow(e2e::Weston::kOutputTitle).value();
 };
@@ -283,6 +284,27 @@ TEST_F(OnScaledWeston, ShowsEveryPixelTheGameDrawsAtTwoOnX11AndKeepsTheScaleTheP
     EXPECT_EQ(ClientWidthAt(x.Screenshot(output), *one), kWideClient.width);
     ClickClose(*one, kWideClient.width);
     EXPECT_EQ(small->WaitExit(e2e::kPatience), 0) << Logs(*small);
+}
+
+// An output of 1600 x 1200 pixels at scale 2 holds no window of 1880 pixels: the game takes the
+// largest scale that fits, 1, and stays sharp at its own pixels.
+class OnASmallScaledOutput : public OnWeston {
+protected:
+    OnASmallScaledOutput() : OnWeston(2, {800, 600}) {}
+};
+
+TEST_F(OnASmallScaledOutput, TheWindowTakesTheLargestScaleThatFits)
+{
+    const std::unique_ptr<e2e::Process> game = Start();
+    const std::optional<e2e::Point> shown = WaitForClient(1);
+    ASSERT_TRUE(shown) << Logs(*game) << "\n" << SavedFor(x.Screenshot(output), "wayland_small");
+    EXPECT_EQ(Board(Crop(x.Screenshot(output), *shown, kWideClient)), "WWW.BBB");
+    EXPECT_EQ(ClientWidthAt(x.Screenshot(output), *shown), kWideClient.width);
+    // 465 pixels are no whole number of points at 2: the window takes one more row of its colour.
+    EXPECT_EQ(ClientHeightAt(x.Screenshot(output), *shown), kWideClient.height + 1);
+    ClickClose(*shown, kWideClient.width);
+    EXPECT_EQ(game->WaitExit(e2e::kPatience), 0) << Logs(*game);
+    EXPECT_EQ(game->Output(), "");
 }
 
 } // namespace
