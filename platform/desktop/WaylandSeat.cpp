@@ -350,12 +350,19 @@ void TWaylandSeat::UpdateLocks()
     SDL_SetModState(static_cast<SDL_Keymod>(FModifierKeys | FLocks));
 }
 
-void TWaylandSeat::KeyEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*)
+void TWaylandSeat::KeyEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array* keys)
 {
     auto* self = static_cast<TWaylandSeat*>(data);
     self->FKeyWindow = TWaylandWindow::Of(surface);
-    if (self->FKeyWindow != nullptr)
-        PushWindowEvent(self->FKeyWindow, SDL_WINDOWEVENT_FOCUS_GAINED);
+    if (self->FKeyWindow == nullptr)
+        return;
+    PushWindowEvent(self->FKeyWindow, SDL_WINDOWEVENT_FOCUS_GAINED);
+    // A modifier held as the window comes to the front (Alt after Alt+Tab) counts, as in SDL's own
+    // drivers; other keys pressed before belong to whatever had the keyboard then.
+    const auto* held = static_cast<const std::uint32_t*>(keys->data);
+    for (std::size_t i = 0; i < keys->size / sizeof *held; ++i)
+        if (ModifierOf(ScancodeOfEvdev(held[i])) != KMOD_NONE)
+            self->PushKey(held[i], true);
 }
 
 void TWaylandSeat::KeyLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*)

@@ -2,7 +2,7 @@
 // server's pointer is its seat), the game started as a menu starts it, with both WAYLAND_DISPLAY and
 // DISPLAY set. Judged by what weston shows in its window: the game is a client of the compositor,
 // not of Xwayland, with no GL library mapped; its first press narrows it, a drag of its decoration
-// moves it, the decoration's close ends it with 0; on an output of scale 2 it shows every pixel the
+// moves it, the decoration's close ends it with 0; the keyboard reaches its buttons; on an output of scale 2 it shows every pixel the
 // game draws at 2 on X11, takes presses there, and keeps a VUSK_SCALE=1 the player asked for; on an
 // output too small for 2 it takes 1; and a whole game is won there, victory and scatter on screen.
 #include <gtest/gtest.h>
@@ -134,6 +134,32 @@ TEST_F(OnWeston, IsANativeClientThatNarrowsMovesByItsDecorationAndClosesFromItWi
     EXPECT_EQ(Board(Crop(x.Screenshot(output), target, kNarrowClient)), "WWW.BBB");
 
     ClickClose(target, kNarrowClient.width);
+    EXPECT_EQ(game->WaitExit(e2e::kPatience), 0) << Logs(*game);
+}
+
+// The compositor's keyboard, as weston passes on the X server's: Alt+R starts a new game, Tab moves
+// between the buttons, Return presses the one with the focus.
+TEST_F(OnWeston, TheKeyboardReachesTheButtons)
+{
+    const std::unique_ptr<e2e::Process> game = Start();
+    const std::optional<e2e::Point> shown = WaitForClient(1);
+    ASSERT_TRUE(shown) << Logs(*game);
+    const e2e::Point at = *shown;
+    for (const int cell : {2, 3}) {
+        x.Click(output, at.x + kInsetPx + kCellWidthPx * cell + kCellWidthPx / 2, at.y + kCellMiddleYPx);
+        x.Move(output, kOutput.width / 2, 2);
+    }
+    ASSERT_TRUE(e2e::WaitUntil([&] { return Board(Crop(x.Screenshot(output), at, kNarrowClient)) == "WW.WBBB"; }))
+        << SavedFor(x.Screenshot(output), "wayland_keys_move");
+    // The X server's keyboard goes to the window under its pointer, weston's: no focus is set, which
+    // would have weston take the keyboard from the game and give it back while the keys arrive.
+    x.KeyCombo({"Alt_L", "r"});
+    EXPECT_TRUE(e2e::WaitUntil([&] { return Board(Crop(x.Screenshot(output), at, kNarrowClient)) == "WWW.BBB"; }))
+        << "Alt+R started no new game\n" << SavedFor(x.Screenshot(output), "wayland_keys_retry");
+    // The focus starts on Exit: to Retry and back.
+    x.Key("Tab");
+    x.Key("Tab");
+    x.Key("Return");
     EXPECT_EQ(game->WaitExit(e2e::kPatience), 0) << Logs(*game);
 }
 
