@@ -71,7 +71,8 @@ bool StartSdl(const std::string& name, std::string& failure)
         return true;
     }
     if (failure.empty())
-        failure = name == "x11" ? X11Failure(SDL_GetError()) : "couldn't start the " + name + " video driver: " + SDL_GetError();
+        failure = name == "x11" ? X11Failure(SDL_GetError())
+                                : "couldn't start the " + name + " video driver: " + SDL_GetError();
     return false;
 }
 

@@ -33,7 +33,8 @@ void PushWindowEvent(Uint32 id, SDL_WindowEventID what)
 } // namespace
 
 TWaylandWindow::TWaylandWindow(const std::string& title, int clientWidth, int clientHeight)
-    : FId(NextId++), FTitle(title), FWidth(clientWidth), FHeight(clientHeight), FBufferScale(TWaylandDisplay::Current()->OutputScale())
+    : FId(NextId++), FTitle(title), FWidth(clientWidth), FHeight(clientHeight),
+      FBufferScale(TWaylandDisplay::Current()->OutputScale())
 {
     Map();
 }

@@ -2,7 +2,8 @@
 // server's pointer is its seat), the game started as a menu starts it, with both WAYLAND_DISPLAY and
 // DISPLAY set. Judged by what weston shows in its window: the game is a client of the compositor,
 // not of Xwayland, with no GL library mapped; its first press narrows it, a drag of its decoration
-// moves it, the decoration's close ends it with 0; the keyboard reaches its buttons; on an output of scale 2 it shows every pixel the
+// moves it, the decoration's close ends it with 0; the keyboard reaches its buttons; losing the
+// compositor ends it with 1; on an output of scale 2 it shows every pixel the
 // game draws at 2 on X11, takes presses there, and keeps a VUSK_SCALE=1 the player asked for; on an
 // output too small for 2 it takes 1; and a whole game is won there, victory and scatter on screen.
 #include <gtest/gtest.h>
@@ -161,6 +162,20 @@ TEST_F(OnWeston, TheKeyboardReachesTheButtons)
     x.Key("Tab");
     x.Key("Return");
     EXPECT_EQ(game->WaitExit(e2e::kPatience), 0) << Logs(*game);
+}
+
+// A compositor that goes away takes the game with it at once: one line on standard error, exit 1.
+TEST_F(OnWeston, LosingTheCompositorEndsTheGameWithOne)
+{
+    const std::unique_ptr<e2e::Process> game = Start();
+    ASSERT_TRUE(WaitForClient(1)) << Logs(*game);
+    weston.Kill();
+    const std::optional<int> code = game->WaitExit(e2e::kPatience);
+    ASSERT_TRUE(code) << "still running without its compositor: " << game->Output();
+    EXPECT_EQ(*code, 1);
+    EXPECT_EQ(game->Output().rfind("lost the connection to the Wayland display vusk-wayland", 0), 0u)
+        << game->Output();
+    EXPECT_EQ(game->Output().find('\n'), game->Output().size() - 1) << "not one line: " << game->Output();
 }
 
 // Pixels of exactly `colour` where the headline stands and where the second line stands.

@@ -2,6 +2,7 @@
 // and the victory as the screen shows them.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -180,8 +181,17 @@ TEST_F(Game, TheSolutionByMouseAndTheVictoryOnScreen) {
     })) << "shepherd pixels amiss: " << ShepherdMisses(shot, true);
 
     // At the end the six sheep stand where the scatter leaves them (the higher cell drawn on top).
-    EXPECT_TRUE(e2e::WaitUntil([&] { shot = Shot(); return ScatterMisses(shot) == 0; }, 60s))
-        << "figure pixels amiss: " << ScatterMisses(shot);
+    const std::array<Placed, 7> last{{{kBlack, 36, 100}, {kBlack, 58, 225}, {kBlack, 67, 0}, {kFree, 318, 150},
+                                      {kWhite, 460, 0}, {kWhite, 578, 300}, {kWhite, 588, 100}}};
+    auto misses = [&](const e2e::Image& s) {
+        int total = 0;
+        for (std::size_t i = 0; i < last.size(); ++i) {
+            total += FigureMisses(s, last[i], {last.begin() + static_cast<std::ptrdiff_t>(i) + 1, last.end()});
+        }
+        return total;
+    };
+    EXPECT_TRUE(e2e::WaitUntil([&] { shot = Shot(); return misses(shot) == 0; }, 60s))
+        << "figure pixels amiss: " << misses(shot);
     EXPECT_GT(HeadlinePixels(shot, kRed), 0);
     EXPECT_EQ(HeadlinePixels(shot, kYellow), 0);
     EXPECT_GT(SecondLinePixels(shot), 0);

@@ -98,6 +98,8 @@ public:
     Environment SessionEnvironment(const Environment& extra = {}) const;
     // Xwayland's X display, e.g. ":2" (its server starts with the first X client); empty without it.
     const std::string& XwaylandDisplay() const { return xwayland_display_; }
+    // Ends weston at once with SIGKILL, as a crash would: its clients lose the connection.
+    void Kill() { process_->Kill(); }
     std::string Log() const { return process_->Output(); }
 
 private:

@@ -4,6 +4,7 @@
 // solution won by real clicks at device coordinates.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -248,8 +249,17 @@ TEST_P(Scale2Game, AWholeSolutionByClicksWins) {
         return HeadlinePixels(shot, kRed) > 0 && SecondLinePixels(shot) > 0 && ShepherdMisses(shot, true) == 0;
     })) << "shepherd pixels amiss: " << ShepherdMisses(shot, true);
     // The scatter ends with the six sheep where the designed window has them.
-    EXPECT_TRUE(e2e::WaitUntil([&] { shot = Shot(); return ScatterMisses(shot) == 0; }, 60s))
-        << "figure pixels amiss: " << ScatterMisses(shot);
+    const std::array<Placed, 7> last{{{kBlack, 36, 100}, {kBlack, 58, 225}, {kBlack, 67, 0}, {kFree, 318, 150},
+                                      {kWhite, 460, 0}, {kWhite, 578, 300}, {kWhite, 588, 100}}};
+    auto misses = [&](const e2e::Image& s) {
+        int total = 0;
+        for (std::size_t i = 0; i < last.size(); ++i) {
+            total += FigureMisses(s, last[i], {last.begin() + static_cast<std::ptrdiff_t>(i) + 1, last.end()});
+        }
+        return total;
+    };
+    EXPECT_TRUE(e2e::WaitUntil([&] { shot = Shot(); return misses(shot) == 0; }, 60s))
+        << "figure pixels amiss: " << misses(shot);
     Press(184 + 37, 408 + 12);  // Exit
     EXPECT_EQ(run->game.WaitExit(e2e::kPatience), 0) << run->game.Output();
 }
