@@ -85,7 +85,7 @@ protected:
     void ExpectNative(e2e::Process& game)
     {
         e2e::XClient xwayland(weston.XwaylandDisplay());
-        for (const e2e::WindowInfo& window : xwayland.TopLevelWindows())
+        for (const e2e::WindowInfo& window : xwayland.EveryWindow())
             EXPECT_NE(window.title, "Z O D I") << "the game made an X window on Xwayland";
         EXPECT_EQ(MappedGraphicsLibraries(game.Pid()), std::vector<std::string>{});
     }
