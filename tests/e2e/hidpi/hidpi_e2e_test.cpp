@@ -107,6 +107,8 @@ struct Room {
     const char* warning;  // the one line on standard error, or null for none
 };
 
+void PrintTo(const Room& room, std::ostream* out) { *out << room.name; }
+
 class DesktopRoom : public ::testing::TestWithParam<Room> {};
 
 // The desktop's wish is lowered until the window, with the frame its manager draws, fits the work

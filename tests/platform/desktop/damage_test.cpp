@@ -52,6 +52,11 @@ struct Change {
     std::vector<SDL_Rect> damage;
 };
 
+void PrintTo(const Change& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class Damage : public testing::TestWithParam<Change> {};
 
 TEST_P(Damage, IsTheBandsOfRowsThatChangedEachAsNarrowAsItsChanges)

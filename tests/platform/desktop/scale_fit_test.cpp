@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct Fit {
@@ -12,6 +14,11 @@ struct Fit {
     SDL_Point frame;
     int scale;
 };
+
+void PrintTo(const Fit& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class FittingScale : public testing::TestWithParam<Fit> {};
 

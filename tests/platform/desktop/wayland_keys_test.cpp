@@ -3,6 +3,8 @@
 #include "WaylandKeys.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <linux/input-event-codes.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -16,6 +18,11 @@ struct Key {
     SDL_Keycode keycode;
     SDL_Keymod modifier;
 };
+
+void PrintTo(const Key& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class WaylandKey : public testing::TestWithParam<Key> {};
 
