@@ -35,6 +35,9 @@ int main(int argc, char** argv)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return Fail("SDL_Init");
+    // SDL's Wayland driver has no window surface but one backed by a renderer's texture.
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
 #if REFERENCE_FULL
     // As the game: the font renderer with one face open, and the mixer at the game's parameters.
     if (TTF_Init() != 0)

@@ -61,6 +61,7 @@ def main():
     allowance2 = 1.05 * ref2["ref_full_rss_mb"] + content
     ticker = find(process, "BM_ReferenceTicker")
     river = find(process, "BM_ReferenceRiver")
+    wl = find(load(folder, "wayland.json"), "BM_WaylandSession")
 
     def size_kib(name):
         with open(os.path.join(folder, name), encoding="utf-8") as f:
@@ -148,6 +149,24 @@ def main():
              ref_name + ", tidy", e["ref_exit_ms"], "max", 50.0),
             ("  worst of 5 (info)", "ms", e["vusk_exit_max_ms"], "", None, "info", None),
         ]
+    x11_name = "same game, X11 via Xwayland"
+    wl_ref_name = "least SDL2 window, Wayland"
+    rows += [
+        ("Wayland: exec to picture on screen", "ms", wl["game_wayland_visible_ms"],
+         x11_name, wl["game_x11_visible_ms"], "ratio", 1.0),
+        ("  against the least SDL2 window", "ms", wl["game_wayland_visible_ms"],
+         wl_ref_name, wl["ref_wayland_visible_ms"], "ratio", 1.0),
+        ("  least SDL2 window, Xwayland (info)", "ms", wl["ref_x11_visible_ms"], "", None, "info", None),
+        ("Wayland: peak memory, first frame", "MiB", wl["game_wayland_rss_mb"],
+         x11_name, wl["game_x11_rss_mb"], "ratio", 1.15),
+        ("  against the least SDL2 window", "MiB", wl["game_wayland_rss_mb"],
+         wl_ref_name, wl["ref_wayland_rss_mb"], "ratio", 1.0),
+        ("  after the first move (info)", "MiB", wl["game_wayland_moved_rss_mb"],
+         x11_name, wl["game_x11_moved_rss_mb"], "info", None),
+        ("Wayland: picture changing after it shows, worst", "ms", wl["game_wayland_changing_worst_ms"],
+         "", None, "max", 16.7),
+        ("  threads (info)", "", wl["game_wayland_threads"], wl_ref_name, wl["ref_wayland_threads"], "info", None),
+    ]
     rows += [
         ("Stripped executable", "KiB", size_kib("vusk.size"),
          "SDL2+ttf+mixer", size_kib("reference_full.size"), "info", None),

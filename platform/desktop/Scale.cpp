@@ -1,14 +1,13 @@
-// The desktop's scale: the override, X11's GDK_SCALE and Xft.dpi, Wayland's output scale.
+// The desktop's scale: the player's VUSK_SCALE, what the desktop asks for, and the largest that fits.
 #include "Scale.h"
+#include "NativeWindow.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xresource.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace vcl {
 namespace {
@@ -39,53 +38,52 @@ std::optional<double> XftDpi(Display* display)
     return dpi;
 }
 
-int X11Scale(SDL_Window* window)
+bool Fits(int scale, SDL_Point designed, SDL_Point frame, SDL_Point room)
 {
-    if (const std::optional<int> gdk = ParseScale(std::getenv("GDK_SCALE")))
-        return *gdk;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return 1;
-    const std::optional<double> dpi = XftDpi(info.info.x11.display);
-    return dpi ? ScaleForDpi(*dpi) : 1;
+    return static_cast<long long>(scale) * designed.x + frame.x <= room.x &&
+           static_cast<long long>(scale) * designed.y + frame.y <= room.y;
 }
 
-// SDL's Wayland driver reports the desktop mode in the compositor's logical pixels and lists the
-// output's own mode, in device pixels, first: their ratio is the output's scale. A window made
-// without SDL_WINDOW_ALLOW_HIGHDPI is enlarged by the compositor itself, so it is drawn at 1.
-int WaylandScale(SDL_Window* window)
-{
-    if (window == nullptr || (SDL_GetWindowFlags(window) & SDL_WINDOW_ALLOW_HIGHDPI) == 0)
-        return 1;
-    const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
-    SDL_DisplayMode desktop{}, native{};
-    if (SDL_GetDesktopDisplayMode(display, &desktop) != 0 || SDL_GetDisplayMode(display, 0, &native) != 0 ||
-        desktop.w <= 0)
-        return 1;
-    return ScaleForDpi(kDesignedDpi * native.w / desktop.w);
-}
-
-int Detect(SDL_Window* window)
+int Detect(TNativeWindow& window, SDL_Point designed)
 {
     const char* asked = std::getenv("VUSK_SCALE");
-    if (asked != nullptr && *asked != '\0') {
-        if (const std::optional<int> scale = ParseScale(asked))
-            return *scale;
+    const bool given = asked != nullptr && *asked != '\0';
+    const std::optional<int> player = given ? ParseScale(asked) : std::nullopt;
+    if (player) {
+        if (*player > 1) {
+            const TDesktopRoom room = window.Room();
+            if (room.Size.x > 0 && !Fits(*player, designed, room.Frame, room.Size))
+                std::fprintf(stderr,
+                             "vusk: at VUSK_SCALE=%d the window (%d x %d with its frame) does not fit %s "
+                             "(%d x %d); keeping the scale asked for\n",
+                             *player, *player * designed.x + room.Frame.x, *player * designed.y + room.Frame.y,
+                             room.Name, room.Size.x, room.Size.y);
+        }
+        return *player;
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    int scale = 1;
-    if (driver != nullptr && std::strcmp(driver, "x11") == 0)
-        scale = X11Scale(window);
-    else if (driver != nullptr && std::strcmp(driver, "wayland") == 0)
-        scale = WaylandScale(window);
-    if (asked != nullptr && *asked != '\0')
+    int scale = window.AskedScale();
+    if (scale > 1) {
+        const TDesktopRoom room = window.Room();
+        if (room.Size.x > 0)
+            scale = FittingScale(scale, designed, room.Frame, room.Size);
+    }
+    if (given)
         std::fprintf(stderr, "vusk: VUSK_SCALE must be 1, 2 or 3, not \"%s\"; using the desktop's scale, %d\n",
                      asked, scale);
     return scale;
 }
 
+int TheScale = 0; // 0 until worked out
+
 } // namespace
+
+int FittingScale(int wanted, SDL_Point designed, SDL_Point frame, SDL_Point room)
+{
+    for (int scale = wanted; scale > 1; --scale)
+        if (Fits(scale, designed, frame, room))
+            return scale;
+    return 1;
+}
 
 std::optional<int> ParseScale(const char* text)
 {
@@ -102,14 +100,22 @@ int ScaleForDpi(double dpi)
     return steps < 1 ? 1 : steps > kMaxScale ? kMaxScale : static_cast<int>(steps);
 }
 
-namespace {
-int TheScale = 0; // 0 until worked out
-} // namespace
+int ScaleAskedByX11(SDL_Window* window)
+{
+    if (const std::optional<int> gdk = ParseScale(std::getenv("GDK_SCALE")))
+        return *gdk;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return 1;
+    const std::optional<double> dpi = XftDpi(info.info.x11.display);
+    return dpi ? ScaleForDpi(*dpi) : 1;
+}
 
-int DesktopScale(SDL_Window* window)
+int DesktopScale(TNativeWindow& window, SDL_Point designed)
 {
     if (TheScale == 0)
-        TheScale = Detect(window);
+        TheScale = Detect(window, designed);
     return TheScale;
 }
 

@@ -16,6 +16,7 @@ namespace {
 
 // The launch that started us, until the first window is mapped; empty when no launcher asked.
 std::string PendingStartupId;
+std::string ApplicationId;
 
 // A startup notification message carries at most this many bytes per client message.
 constexpr std::size_t kStartupChunkBytes = 20;
@@ -73,13 +74,19 @@ void BroadcastStartupMessage(Display* display, Window root, const std::string& m
 
 void SetDesktopIdentity(const std::string& applicationId)
 {
-    // SDL names its windows from these when the video starts; the id must match the desktop entry
-    // for docks to group the window under it, so a stray value inherited from elsewhere gives way.
+    // SDL names its windows from this when the video starts, our Wayland windows from the id kept
+    // here; the id must match the desktop entry for docks to group the window under it, so a stray
+    // value inherited from elsewhere gives way.
     setenv("SDL_VIDEO_X11_WMCLASS", applicationId.c_str(), 1);
-    setenv("SDL_VIDEO_WAYLAND_WMCLASS", applicationId.c_str(), 1);
+    ApplicationId = applicationId;
     if (const char* id = std::getenv("DESKTOP_STARTUP_ID"); id != nullptr)
         PendingStartupId = id;
     unsetenv("DESKTOP_STARTUP_ID");
+}
+
+const std::string& DesktopApplicationId()
+{
+    return ApplicationId;
 }
 
 void MarkStartupWindow(SDL_Window* window)

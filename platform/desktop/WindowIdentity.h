@@ -17,6 +17,9 @@ namespace vcl {
 // launcher's DESKTOP_STARTUP_ID out of the environment, so that no child inherits it.
 void SetDesktopIdentity(const std::string& applicationId);
 
+// The id given to SetDesktopIdentity, empty before.
+const std::string& DesktopApplicationId();
+
 // Called for each new window before it is shown: while start-up is not yet complete, the window
 // carries the launch's startup id (_NET_STARTUP_ID), so that the window manager ties it to the launch.
 void MarkStartupWindow(SDL_Window* window);

@@ -4,7 +4,7 @@
 #include "ExtCtrls.h"
 #include "MMSystem.h"
 #include "Text.h"
-#include "VideoDrivers.h"
+#include "Video.h"
 #include "XErrors.h"
 
 #include <SDL_ttf.h>
@@ -17,15 +17,6 @@ namespace vcl {
 namespace {
 
 TApplication TheApplication;
-
-// The message for a display that cannot be opened, naming the one that was tried.
-std::string DisplayFailure(const std::string& reason)
-{
-    const char* display = SDL_getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
-        return "couldn't open a display: DISPLAY is not set (" + reason + ")";
-    return std::string("couldn't open the display ") + display + ": " + reason;
-}
 
 // Alt+F4, the desktop's close key. A window manager normally takes it before the window sees it,
 // but one may let it through, and mutter misses it while it re-takes all its key grabs after the X
@@ -54,7 +45,7 @@ TApplication::~TApplication()
     // The sound device is silenced and left to the end of the process: closing it waits for
     // buffers to drain, which would make quitting feel slow.
     PlaySoundA(nullptr, nullptr, SND_PURGE);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    StopVideo();
 }
 
 void TApplication::Initialize()
@@ -67,25 +58,8 @@ void TApplication::Initialize()
     SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
     // Before the video starts: SDL keeps the handler it finds and puts it back when it quits.
     InstallXErrorHandlers();
-    // Whether a driver was asked for by name (SDL reads the hint from the environment as well).
-    const bool driverChosen = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
-    // Asked where it has nowhere to look, libwayland would print a line of its own before the one
-    // that says why no window shows.
-    if (!driverChosen && !WaylandCanBeAsked())
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, SdlDriversWithout("wayland").c_str());
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        throw Exception(DisplayFailure(SDL_GetError()));
-    // When no display answers, SDL falls back to a driver that shows nothing, and the game would run
-    // unseen for ever: those drivers are for whoever names them (the tests).
-    const std::string driver = SDL_GetCurrentVideoDriver();
-    if (!driverChosen && (driver == "offscreen" || driver == "dummy")) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw Exception(DisplayFailure("no X11 or Wayland display answered"));
-    }
-    // X11's shared-memory framebuffer is the fastest way to the screen: an OpenGL-backed one costs
-    // start-up time and memory without a GPU. Wayland has no plain framebuffer, so there the window
-    // draws through a renderer's texture (Mesa's software OpenGL where there is no GPU).
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, driver == "wayland" ? "1" : "0");
+    // Wayland first, then X11, unless SDL_VIDEODRIVER says otherwise.
+    StartVideo();
     FVideoReady = true;
     // Overlaps with reading the window's layout and pictures.
     text::StartFontLookup();
@@ -201,7 +175,7 @@ void TApplication::ShowUnexpected(const char* what)
 bool TApplication::InputWaiting() const
 {
     // Only presses and keys hold a paint back; motion must not starve an animation.
-    SDL_PumpEvents();
+    PumpEvents();
     return SDL_HasEvents(SDL_KEYDOWN, SDL_KEYUP) || SDL_HasEvents(SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP);
 }
 
@@ -298,8 +272,7 @@ void TApplication::HandleMessage()
     ReleaseFreedResources(); // what the last message read (a sound decoded) while the loop waits
     const int wait = MsUntilNextTimer();
     SDL_Event event;
-    const int got = wait < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, wait);
-    if (got)
+    if (WaitEvent(&event, wait))
         Dispatch(event);
     FireDueTimers();
 }
@@ -307,6 +280,7 @@ void TApplication::HandleMessage()
 void TApplication::ProcessMessages()
 {
     SDL_Event event;
+    PumpEvents();
     while (!FTerminated && SDL_PollEvent(&event))
         Dispatch(event);
     FireDueTimers();

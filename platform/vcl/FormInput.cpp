@@ -3,7 +3,6 @@
 #include "NativeWindow.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace vcl {
 namespace {
@@ -201,13 +200,10 @@ void TForm::HandleWindowEvent(const SDL_Event& event)
 
 void TForm::HandleInput(const SDL_Event& event)
 {
-    // Presses and motion arrive in the window's coordinates; the controls and the rules live in
+    // Presses and motion arrive in the window's device pixels; the controls and the rules live in
     // designed pixels.
     const int b = FBorderWidth;
-    const double perPoint = FWindow ? FWindow->PixelsPerPoint() : 1.0;
-    const auto designed = [&](int windowCoordinate) {
-        return Designed(static_cast<int>(std::floor(windowCoordinate * perPoint)), FScale);
-    };
+    const auto designed = [&](int devicePixel) { return Designed(devicePixel, FScale); };
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN: {
         const Uint8 sdl = event.button.button;

@@ -179,9 +179,9 @@ void TForm::Show()
         // The X resources that tell the scale come with the window's display: the first window is
         // made before the scale is known and grown, still hidden, once it is.
         FScale = DesktopScaleSoFar();
-        FWindow = std::make_unique<TNativeWindow>(FCaption, DeviceClientWidth(), DeviceClientHeight(),
-                                                  FBorderStyle == bsDialog && (FBorderIcons & biSystemMenu) == 0);
-        if (const int scale = DesktopScale(FWindow->Handle()); scale != FScale) {
+        FWindow = TNativeWindow::Create(FCaption, DeviceClientWidth(), DeviceClientHeight(),
+                                        FBorderStyle == bsDialog && (FBorderIcons & biSystemMenu) == 0);
+        if (const int scale = DesktopScale(*FWindow, {FClientWidth, FClientHeight}); scale != FScale) {
             FScale = scale;
             FWindow->SetClientSize(DeviceClientWidth(), DeviceClientHeight());
         }

@@ -149,4 +149,14 @@ int ShepherdMisses(const e2e::Image& shot, bool shown) {
     return misses;
 }
 
+int ScatterMisses(const e2e::Image& shot) {
+    static const std::vector<Placed> last{{kBlack, 36, 100}, {kBlack, 58, 225}, {kBlack, 67, 0}, {kFree, 318, 150},
+                                          {kWhite, 460, 0},  {kWhite, 578, 300}, {kWhite, 588, 100}};
+    int total = 0;
+    for (std::size_t i = 0; i < last.size(); ++i) {
+        total += FigureMisses(shot, last[i], {last.begin() + static_cast<std::ptrdiff_t>(i) + 1, last.end()});
+    }
+    return total;
+}
+
 }  // namespace game_e2e

@@ -57,6 +57,8 @@ std::string ShownBoard(const e2e::Image& shot);
 int FigureMisses(const e2e::Image& shot, const Placed& sprite, const std::vector<Placed>& above = {});
 // Pixels of exactly `colour` in the layout box.
 int CountColour(const e2e::Image& shot, int left, int top, int width, int height, e2e::RGB colour);
+// Figure pixels missing where the scatter leaves the six sheep (the higher cell drawn on top).
+int ScatterMisses(const e2e::Image& shot);
 // Pixels of the shepherd's band that no sheep ever covers (below the headline) that differ from the
 // shepherd drawn without his white ground (shown) or from the bare landscape (not shown).
 int ShepherdMisses(const e2e::Image& shot, bool shown);

@@ -143,26 +143,47 @@ WindowManager::~WindowManager() {
     Stop(*process_);
 }
 
-Weston::Weston(const std::string& display, Size output, int scale) : socket_("vusk-wayland") {
-    process_ = std::make_unique<Process>(
-        std::vector<std::string>{"weston", "--backend=x11-backend.so", "--socket=" + socket_,
-                                 "--width=" + std::to_string(output.width),
-                                 "--height=" + std::to_string(output.height), "--scale=" + std::to_string(scale),
-                                 "--use-pixman", "--idle-time=0", "--no-config"},
-        session_.Variables({{"DISPLAY", display}}));
+Weston::Weston(const std::string& display, const Options& options) : socket_("vusk-wayland") {
+    std::vector<std::string> argv{"weston", "--backend=x11-backend.so", "--socket=" + socket_,
+                                  "--width=" + std::to_string(options.output.width),
+                                  "--height=" + std::to_string(options.output.height),
+                                  "--scale=" + std::to_string(options.scale), "--use-pixman", "--idle-time=0",
+                                  "--no-config"};
+    if (options.xwayland) {
+        argv.emplace_back("--xwayland");
+    }
+    if (options.fullscreenShell) {
+        argv.emplace_back("--shell=fullscreen-shell.so");
+    }
+    process_ = std::make_unique<Process>(argv, session_.Variables({{"DISPLAY", display}}));
     const std::string socket_path = session_.RuntimeDir() + "/" + socket_;
     XClient x(display);
     const bool ready = WaitUntil(
         [&] { return !process_->Running() || std::filesystem::exists(socket_path); }, kStartTimeout);
     const std::optional<WindowId> window = ready && process_->Running() ? x.FindWindow(kOutputTitle, kStartTimeout)
                                                                        : std::nullopt;
-    // Its first picture shows that it is handling the window's events.
+    // Its first picture shows that it is handling the window's events; the fullscreen shell shows
+    // black until a client fills the output.
     const Size size = window ? x.ClientSize(*window) : Size{};
-    if (!window || !WaitUntil([&] { return x.Pixel(*window, size.width / 2, size.height / 2) != RGB{}; },
-                              kStartTimeout)) {
+    if (!window || (!options.fullscreenShell &&
+                    !WaitUntil([&] { return x.Pixel(*window, size.width / 2, size.height / 2) != RGB{}; },
+                               kStartTimeout))) {
         const std::string log = process_->Output();
         Stop(*process_);
         throw std::runtime_error("weston did not start; its log:\n" + log);
+    }
+    if (options.xwayland) {
+        // weston names the display it listens on for Xwayland before its shell is up.
+        const std::string marker = "xserver listening on display ";
+        WaitUntil([&] { return process_->Output().find(marker) != std::string::npos; }, kStartTimeout);
+        const std::string log = process_->Output();
+        const std::size_t at = log.find(marker);
+        if (at == std::string::npos) {
+            Stop(*process_);
+            throw std::runtime_error("weston started no Xwayland (package xwayland); its log:\n" + log);
+        }
+        const std::size_t from = at + marker.size();
+        xwayland_display_ = log.substr(from, log.find_first_of(" \n", from) - from);
     }
     // weston's X11 backend moves its pointer by how far the X pointer went since it entered the
     // window; an entry it missed (the pointer inside already as the window appeared) leaves every
@@ -183,6 +204,13 @@ Weston::~Weston() {
 Environment Weston::ClientEnvironment(const Environment& extra) const {
     Environment env =
         session_.Variables({{"WAYLAND_DISPLAY", socket_}, {"DISPLAY", ""}, {"SDL_VIDEODRIVER", "wayland"}});
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+Environment Weston::SessionEnvironment(const Environment& extra) const {
+    Environment env = session_.Variables(
+        {{"WAYLAND_DISPLAY", socket_}, {"DISPLAY", xwayland_display_}, {"SDL_VIDEODRIVER", ""}});
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
 }

@@ -64,17 +64,28 @@ private:
     std::unique_ptr<Process> process_;
 };
 
-// weston's desktop shell in an X window of the display, rendering with pixman: a Wayland
-// compositor with a seat (the X server's pointer and keyboard reach it through its window).
+// weston in an X window of the display, rendering with pixman: a Wayland compositor with a seat
+// (the X server's pointer and keyboard reach it through its window).
 class Weston {
 public:
     static constexpr const char* kOutputTitle = "Weston Compositor - screen0";
 
-    // Starts weston with an output of that size in points at that scale (its X window is `scale`
-    // times as large) and returns once clients can connect and its window is on the X server, with
-    // the pointer on the middle of its panel. The screen must be taller than that window. Throws
-    // std::runtime_error with its log otherwise.
-    Weston(const std::string& display, Size output, int scale = 1);
+    struct Options {
+        // The output's size in points and its scale: weston's X window is `scale` times as large.
+        Size output;
+        int scale = 1;
+        // Xwayland beside it, as GNOME and KDE sessions run it: an X display of the compositor's own.
+        bool xwayland = false;
+        // The desktop shell (xdg_wm_base, windows with decorations), or the fullscreen shell, which
+        // offers no desktop windows at all.
+        bool fullscreenShell = false;
+    };
+
+    // Starts weston and returns once clients can connect and its window is on the X server, with
+    // the pointer on the middle of its panel (with Xwayland, once Xwayland's display is known). The
+    // screen must be taller than that window. Throws std::runtime_error with its log otherwise.
+    Weston(const std::string& display, const Options& options);
+    Weston(const std::string& display, Size output, int scale = 1) : Weston(display, Options{output, scale}) {}
     ~Weston();
     Weston(const Weston&) = delete;
     Weston& operator=(const Weston&) = delete;
@@ -82,11 +93,19 @@ public:
     // For an SDL program shown on this compositor: the session's variables, WAYLAND_DISPLAY, no X
     // display (DISPLAY empty) and SDL_VIDEODRIVER=wayland, then extra.
     Environment ClientEnvironment(const Environment& extra = {}) const;
+    // As a program started from the menu of a Wayland session with Xwayland sees it: the session's
+    // variables, WAYLAND_DISPLAY, DISPLAY naming Xwayland, and no SDL_VIDEODRIVER (empty), then extra.
+    Environment SessionEnvironment(const Environment& extra = {}) const;
+    // Xwayland's X display, e.g. ":2" (its server starts with the first X client); empty without it.
+    const std::string& XwaylandDisplay() const { return xwayland_display_; }
+    // Ends weston at once with SIGKILL, as a crash would: its clients lose the connection.
+    void Kill() { process_->Kill(); }
     std::string Log() const { return process_->Output(); }
 
 private:
     Session session_;
     std::string socket_;
+    std::string xwayland_display_;
     std::unique_ptr<Process> process_;
 };
 

@@ -46,8 +46,14 @@ std::vector<std::string> MergedEnvironment(const Environment& extra) {
             merged.push_back(entry);
         }
     }
-    for (const auto& [key, value] : extra) {
-        merged.push_back(key + "=" + value);
+    for (std::size_t i = 0; i < extra.size(); ++i) {
+        bool later = false;
+        for (std::size_t j = i + 1; j < extra.size(); ++j) {
+            later = later || extra[j].first == extra[i].first;
+        }
+        if (!later) {
+            merged.push_back(extra[i].first + "=" + extra[i].second);
+        }
     }
     return merged;
 }

@@ -9,7 +9,8 @@
 
 namespace e2e {
 
-// Variables set for the child on top of the test's own environment (same name: replaced).
+// Variables set for the child on top of the test's own environment (same name: replaced); of two
+// entries with one name, the later wins.
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 class Process {

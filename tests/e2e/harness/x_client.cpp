@@ -107,20 +107,23 @@ std::optional<std::string> WmName(Display* display, Window window) {
     return name;
 }
 
-std::vector<Window> RootChildren(Display* display) {
+std::vector<Window> ChildrenOf(Display* display, Window window) {
     Window root_return = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     std::vector<Window> windows;
-    if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children,
-                   &count) != 0) {
+    if (XQueryTree(display, window, &root_return, &parent, &children, &count) != 0) {
         windows.assign(children, children + count);
     }
     if (children != nullptr) {
         XFree(children);
     }
     return windows;
+}
+
+std::vector<Window> RootChildren(Display* display) {
+    return ChildrenOf(display, DefaultRootWindow(display));
 }
 
 // Scales the bits of one channel, as the visual's mask places them, to 0..255.
@@ -212,6 +215,32 @@ std::vector<WindowInfo> XClient::TopLevelWindows() {
             windows.push_back({window, Title(window), attributes.map_state == kMapStateViewable});
         } catch (const std::runtime_error&) {
         }
+    }
+    return windows;
+}
+
+std::vector<WindowInfo> XClient::EveryWindow() {
+    std::vector<WindowInfo> windows;
+    std::vector<Window> todo = RootChildren(display_);
+    while (!todo.empty()) {
+        const Window window = todo.back();
+        todo.pop_back();
+        XWindowAttributes attributes{};
+        std::optional<std::string> title;
+        // A window may go away while the tree is walked: it is left out.
+        if (Accepted(display_, [&] {
+                if (XGetWindowAttributes(display_, window, &attributes) != 0) {
+                    title = NetWmName(display_, window);
+                    if (!title) {
+                        title = WmName(display_, window);
+                    }
+                }
+            }) &&
+            title) {
+            windows.push_back({window, *title, attributes.map_state == kMapStateViewable});
+        }
+        const std::vector<Window> children = ChildrenOf(display_, window);
+        todo.insert(todo.end(), children.begin(), children.end());
     }
     return windows;
 }

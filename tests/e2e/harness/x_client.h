@@ -81,6 +81,8 @@ public:
     // Every child of the root window now, mapped or not, with its title; one that goes away while
     // it is read is left out.
     std::vector<WindowInfo> TopLevelWindows();
+    // Every window at any depth, inside a window manager's frames too, mapped or not, with its title.
+    std::vector<WindowInfo> EveryWindow();
     // _NET_WM_NAME (UTF-8) if the window has one, else WM_NAME; empty if it has neither.
     std::string Title(WindowId window);
     // The window's own width and height, which is the client area here.

@@ -1,6 +1,7 @@
-// The real vusk on a large Xvfb desktop that asks for a scale (VUSK_SCALE, GDK_SCALE, Xft.dpi in the
-// X resources): the window's size on the server, the board as the designed one enlarged, text drawn
-// larger and sharp, and a whole solution won by real clicks at device coordinates.
+// The real vusk on an Xvfb desktop that asks for a scale (VUSK_SCALE, GDK_SCALE, Xft.dpi in the X
+// resources): the window's size on the server, the scale lowered until the window fits the screen's
+// work area, the board as the designed one enlarged, text drawn larger and sharp, and a whole
+// solution won by real clicks at device coordinates.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "board_pictures.h"
+#include "harness/desktop.h"
+#include "harness/ewmh.h"
 #include "harness/process.h"
 #include "harness/wait.h"
 #include "harness/x_client.h"
@@ -90,6 +93,71 @@ INSTANTIATE_TEST_SUITE_P(
                       Wish{"VuskScale1BeatsXftDpi", {{"VUSK_SCALE", "1"}}, "Xft.dpi: 192", {940, 465}, false},
                       Wish{"BadVuskScaleFallsBackToXftDpi", {{"VUSK_SCALE", "2x"}}, "Xft.dpi: 192", {1880, 930}, true},
                       Wish{"BadVuskScaleFallsBackTo1", {{"VUSK_SCALE", "4"}}, "", {940, 465}, true}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ---- A scale that fits the work area
+
+struct Room {
+    const char* name;
+    e2e::Size screen;
+    const char* manager;  // a window manager to start first, or null
+    e2e::Environment env;
+    const char* resources;
+    e2e::Size client;
+    const char* warning;  // the one line on standard error, or null for none
+};
+
+void PrintTo(const Room& room, std::ostream* out) { *out << room.name; }
+
+class DesktopRoom : public ::testing::TestWithParam<Room> {};
+
+// The desktop's wish is lowered until the window, with the frame its manager draws, fits the work
+// area; the player's VUSK_SCALE is kept, and one line says it does not fit.
+TEST_P(DesktopRoom, GivesTheLargestScaleThatFits) {
+    const Room& room = GetParam();
+    e2e::Xvfb xvfb(room.screen.width, room.screen.height);
+    if (*room.resources != '\0') {
+        MergeResources(xvfb, room.resources);
+    }
+    std::unique_ptr<e2e::WindowManager> wm;
+    if (room.manager != nullptr) {
+        wm = std::make_unique<e2e::WindowManager>(room.manager, xvfb.Display());
+    }
+    e2e::Environment env = wm ? wm->SessionEnvironment(room.env) : room.env;
+    env.insert(env.begin(), {"SDL_AUDIODRIVER", "dummy"});
+    e2e::Process game({VUSK_EXE}, xvfb.SdlEnvironment(env));
+    e2e::XClient x(xvfb.Display());
+    e2e::EwmhClient ewmh(xvfb.Display());
+    const std::optional<e2e::WindowId> window = wm ? ewmh.FindClient("Z O D I") : x.FindWindow("Z O D I");
+    ASSERT_TRUE(window) << game.Output();
+    EXPECT_TRUE(e2e::WaitUntil([&] { return x.ClientSize(*window) == room.client; }))
+        << "client " << x.ClientSize(*window) << ", wanted " << room.client;
+    x.Close(*window);
+    EXPECT_EQ(game.WaitExit(e2e::kPatience), 0) << game.Output();
+    EXPECT_EQ(game.Output(), room.warning != nullptr ? std::string(room.warning) + "\n" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rooms, DesktopRoom,
+    ::testing::Values(
+        Room{"XftDpi144On1280x1024", {1280, 1024}, nullptr, {}, "Xft.dpi: 144", {940, 465}, nullptr},
+        Room{"XftDpi288On1280x1024", {1280, 1024}, nullptr, {}, "Xft.dpi: 288", {940, 465}, nullptr},
+        Room{"GdkScale2On1280x1024", {1280, 1024}, nullptr, {{"GDK_SCALE", "2"}}, "", {940, 465}, nullptr},
+        Room{"XftDpi192OnFullHd", {1920, 1080}, nullptr, {}, "Xft.dpi: 192", {1880, 930}, nullptr},
+        Room{"XftDpi288LoweredToTwoOnFullHd", {1920, 1080}, nullptr, {}, "Xft.dpi: 288", {1880, 930}, nullptr},
+        Room{"XftDpi288On4k", {3840, 2160}, nullptr, {}, "Xft.dpi: 288", {2820, 1395}, nullptr},
+        Room{"XftDpi192Exactly", {1880, 930}, nullptr, {}, "Xft.dpi: 192", {1880, 930}, nullptr},
+        Room{"XftDpi192OnePixelShort", {1879, 1000}, nullptr, {}, "Xft.dpi: 192", {940, 465}, nullptr},
+        // openbox draws 1 pixel a side under a 20-pixel caption (taller with a larger Xft.dpi).
+        Room{"OpenboxFrameTooWide", {1881, 1000}, "openbox", {{"GDK_SCALE", "2"}}, "", {940, 465}, nullptr},
+        Room{"OpenboxFrameTooTall", {1900, 950}, "openbox", {{"GDK_SCALE", "2"}}, "", {940, 465}, nullptr},
+        Room{"OpenboxFrameFits", {1882, 951}, "openbox", {{"GDK_SCALE", "2"}}, "", {1880, 930}, nullptr},
+        Room{"VuskScale2KeptOn1280x1024", {1280, 1024}, nullptr, {{"VUSK_SCALE", "2"}}, "", {1880, 930},
+             "vusk: at VUSK_SCALE=2 the window (1880 x 930 with its frame) does not fit the work area "
+             "(1280 x 1024); keeping the scale asked for"},
+        Room{"VuskScale3KeptOnFullHd", {1920, 1080}, nullptr, {{"VUSK_SCALE", "3"}}, "", {2820, 1395},
+             "vusk: at VUSK_SCALE=3 the window (2820 x 1395 with its frame) does not fit the work area "
+             "(1920 x 1080); keeping the scale asked for"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---- The game at scale 2
