@@ -1,6 +1,7 @@
 // Choosing the display (our Wayland windows first, then SDL's drivers), and the wait for events.
 #include "Video.h"
 #include "Exception.h"
+#include "NameList.h"
 #include "WaylandDisplay.h"
 
 #include <algorithm>
@@ -22,19 +23,6 @@ std::string WaylandFailure;
 bool IsWayland(std::string_view name)
 {
     return name.size() == 7 && SDL_strncasecmp(name.data(), "wayland", 7) == 0;
-}
-
-std::vector<std::string> Split(const std::string& list)
-{
-    std::vector<std::string> names;
-    std::size_t from = 0;
-    while (from <= list.size()) {
-        const std::size_t comma = std::min(list.find(',', from), list.size());
-        if (comma > from)
-            names.push_back(list.substr(from, comma - from));
-        from = comma + 1;
-    }
-    return names;
 }
 
 // SDL's drivers in its own order, less its Wayland driver (our own windows stand in for it) and the
@@ -133,7 +121,7 @@ void StartVideo()
     // that says why no window shows.
     std::vector<std::string> names;
     if (DriverNamed)
-        names = Split(named);
+        names = SplitNameList(named);
     else if (WaylandCanBeAsked())
         names.push_back("wayland");
     if (!DriverNamed) {

@@ -1,6 +1,7 @@
 // TSoundDevice's opener thread: finds a driver, watches the device, and opens one again whenever
 // there is none, for as long as the game runs.
 #include "MixerOutput.h"
+#include "NameList.h"
 #include "PipeWireOutput.h"
 #include "PulseOutput.h"
 #include "SoundDevice.h"
@@ -41,19 +42,6 @@ void QuietAlsa()
         set(IgnoreAlsaError);
 }
 
-std::vector<std::string> Split(const std::string& list)
-{
-    std::vector<std::string> names;
-    std::size_t from = 0;
-    while (from <= list.size()) {
-        const std::size_t comma = std::min(list.find(',', from), list.size());
-        if (comma > from)
-            names.push_back(list.substr(from, comma - from));
-        from = comma + 1;
-    }
-    return names;
-}
-
 // As chosen (SDL_AUDIODRIVER), or as the session's sound server suggests: PipeWire where its pulse
 // server answers (its own stream plays inside the server's cycle), PulseAudio where PulseAudio
 // answers, PipeWire where nothing answers for pulse, then ALSA. SDL's other drivers are left to
@@ -62,7 +50,7 @@ std::vector<std::string> Split(const std::string& list)
 std::vector<std::string> Drivers(const std::string& chosen, std::string& pulseWhy)
 {
     if (!chosen.empty())
-        return Split(chosen);
+        return SplitNameList(chosen);
     TPulseServer server;
     if (!AskPulseServer(kPulseLimitMs, server, pulseWhy)) {
         // A server that took the connection and then said nothing is frozen or swamped; ALSA's

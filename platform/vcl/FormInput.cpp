@@ -19,22 +19,6 @@ TMouseButton ButtonOf(Uint8 sdlButton)
     return sdlButton == SDL_BUTTON_RIGHT ? mbRight : sdlButton == SDL_BUTTON_MIDDLE ? mbMiddle : mbLeft;
 }
 
-TShiftState ShiftOf(Uint8 sdlButton, Uint8 clicks)
-{
-    const SDL_Keymod mods = SDL_GetModState();
-    TShiftState s = 0;
-    if (mods & KMOD_SHIFT)
-        s |= ssShift;
-    if (mods & KMOD_ALT)
-        s |= ssAlt;
-    if (mods & KMOD_CTRL)
-        s |= ssCtrl;
-    s |= sdlButton == SDL_BUTTON_LEFT ? ssLeft : sdlButton == SDL_BUTTON_RIGHT ? ssRight : ssMiddle;
-    if (clicks >= 2)
-        s |= ssDouble;
-    return s;
-}
-
 TShiftState ShiftOfKeys(Uint16 mods)
 {
     TShiftState s = 0;
@@ -44,6 +28,15 @@ TShiftState ShiftOfKeys(Uint16 mods)
         s |= ssAlt;
     if (mods & KMOD_CTRL)
         s |= ssCtrl;
+    return s;
+}
+
+TShiftState ShiftOf(Uint8 sdlButton, Uint8 clicks)
+{
+    TShiftState s = ShiftOfKeys(SDL_GetModState());
+    s |= sdlButton == SDL_BUTTON_LEFT ? ssLeft : sdlButton == SDL_BUTTON_RIGHT ? ssRight : ssMiddle;
+    if (clicks >= 2)
+        s |= ssDouble;
     return s;
 }
 

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -42,11 +41,7 @@ constexpr e2e::Point kNewGameSide{528 + 3, 408 + 12};
 
 const audio::Pcm& Source(const std::string& file)
 {
-    static std::map<std::string, audio::Pcm> loaded;
-    auto it = loaded.find(file);
-    if (it == loaded.end())
-        it = loaded.emplace(file, audio::LoadWav(std::string(VUSK_SOUNDS_DIR) + "/" + file)).first;
-    return it->second;
+    return audio::LoadWavOnce(std::string(VUSK_SOUNDS_DIR) + "/" + file);
 }
 
 std::string FreshAudioPath()

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <thread>
 #include <stdexcept>
@@ -23,11 +22,7 @@ int CellX(int cell)
 
 const audio::Pcm& Source(const std::string& file)
 {
-    static std::map<std::string, audio::Pcm> loaded;
-    auto it = loaded.find(file);
-    if (it == loaded.end())
-        it = loaded.emplace(file, audio::LoadWav(std::string(VUSK_SOUNDS_DIR) + "/" + file)).first;
-    return it->second;
+    return audio::LoadWavOnce(std::string(VUSK_SOUNDS_DIR) + "/" + file);
 }
 
 } // namespace

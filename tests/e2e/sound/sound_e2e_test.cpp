@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,11 +32,7 @@ constexpr int kCellMiddleY = 212;
 
 const audio::Pcm& Source(const std::string& file)
 {
-    static std::map<std::string, audio::Pcm> loaded;
-    auto it = loaded.find(file);
-    if (it == loaded.end())
-        it = loaded.emplace(file, audio::LoadWav(std::string(VUSK_SOUNDS_DIR) + "/" + file)).first;
-    return it->second;
+    return audio::LoadWavOnce(std::string(VUSK_SOUNDS_DIR) + "/" + file);
 }
 
 const audio::Pcm& River() { return Source("river.wav"); }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 
 namespace audio {
@@ -112,6 +113,15 @@ Pcm LoadWav(const std::string& path)
     if (bytes.empty())
         throw std::runtime_error("couldn't read " + path);
     return ToDeviceFormat(bytes.data(), bytes.size());
+}
+
+const Pcm& LoadWavOnce(const std::string& path)
+{
+    static std::map<std::string, Pcm> loaded;
+    auto it = loaded.find(path);
+    if (it == loaded.end())
+        it = loaded.emplace(path, LoadWav(path)).first;
+    return it->second;
 }
 
 double Similarity(const Pcm& out, std::size_t at, const Pcm& clip, std::size_t clipFrom, std::size_t n)

@@ -42,6 +42,8 @@ std::size_t RawFrames(const std::string& path);
 Pcm ToDeviceFormat(const void* riff, std::size_t bytes);
 // The same for a WAVE file.
 Pcm LoadWav(const std::string& path);
+// The same, read once per path for the whole test program (not thread-safe).
+const Pcm& LoadWavOnce(const std::string& path);
 
 // Similarity at or above this means "the same sound": a clip played unchanged scores 1.
 inline constexpr double kSame = 0.9;
