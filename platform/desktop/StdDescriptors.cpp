@@ -1,4 +1,5 @@
-// Descriptors 0, 1 and 2 made valid at start, and writes to a closed pipe that fail rather than kill.
+// Descriptors 0, 1 and 2 made valid at start, writes to a closed pipe that fail rather than kill, and
+// a line written past stdio.
 #include "StdDescriptors.h"
 
 #include <cerrno>
@@ -24,6 +25,17 @@ void IgnoreClosedPipes()
 {
     // For the whole process: the sound libraries write their own lines, some from their threads.
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+void WriteToStandardError(const char* text, std::size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = write(STDERR_FILENO, text, length);
+        if (written <= 0)
+            return;
+        text += written;
+        length -= static_cast<std::size_t>(written);
+    }
 }
 
 } // namespace vcl

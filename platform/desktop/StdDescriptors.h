@@ -2,6 +2,8 @@
 // and safe to write to whoever reads them.
 #pragma once
 
+#include <cstddef>
+
 namespace vcl {
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that the next connection
@@ -13,5 +15,9 @@ void OpenStandardDescriptors();
 // on standard error that no one reads must not end the game. Call once the game starts; before, a
 // command line's answer into a closed pipe ends quietly, as a shell tool's does.
 void IgnoreClosedPipes();
+
+// Writes to standard error with write(2), for the moment the display is lost: stdio's buffers may be
+// in any state then. Gives up quietly where the write fails.
+void WriteToStandardError(const char* text, std::size_t length);
 
 } // namespace vcl

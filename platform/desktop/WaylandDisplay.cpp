@@ -1,5 +1,6 @@
 // The connection to the Wayland compositor: globals, outputs, libdecor's context, and reading events.
 #include "WaylandDisplay.h"
+#include "StdDescriptors.h"
 #include "Exception.h"
 #include "WaylandSeat.h"
 
@@ -36,19 +37,6 @@ constexpr std::uint32_t kCompositorVersion = 4;
 constexpr std::uint32_t kShmVersion = 1;
 constexpr std::uint32_t kOutputVersion = 2;
 constexpr std::uint32_t kSeatVersion = 4;
-
-void WriteLine(const std::string& line)
-{
-    const char* text = line.c_str();
-    std::size_t left = line.size();
-    while (left > 0) {
-        const ssize_t written = write(STDERR_FILENO, text, left);
-        if (written <= 0)
-            return;
-        text += written;
-        left -= static_cast<std::size_t>(written);
-    }
-}
 
 void DecorationErrorSeen(libdecor*, libdecor_error, const char* message)
 {
@@ -229,7 +217,8 @@ void TWaylandDisplay::Lost() const
     } else if (LastLibraryMessage[0] != '\0') {
         line += std::string(": ") + LastLibraryMessage;
     }
-    WriteLine(line + "; the game ends\n");
+    const std::string said = line + "; the game ends\n";
+    WriteToStandardError(said.c_str(), said.size());
     // As with a lost X display: nothing may wait on the dead connection on the way out.
     _exit(1);
 }

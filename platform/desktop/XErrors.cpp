@@ -1,5 +1,6 @@
 // X error handlers: the stale-window filter, and an immediate end on a lost or failing display.
 #include "XErrors.h"
+#include "StdDescriptors.h"
 
 #include <X11/Xlib.h>
 #include <unistd.h>
@@ -9,19 +10,6 @@
 
 namespace vcl {
 namespace {
-
-// Writes the line with write(2): stdio's buffers may be in any state when the connection breaks.
-void WriteLine(const char* text)
-{
-    std::size_t left = std::strlen(text);
-    while (left > 0) {
-        const ssize_t written = write(STDERR_FILENO, text, left);
-        if (written <= 0)
-            return;
-        text += written;
-        left -= static_cast<std::size_t>(written);
-    }
-}
 
 const char* NameOf(Display* display)
 {
@@ -34,7 +22,7 @@ int ConnectionLost(Display* display)
 {
     char line[256];
     std::snprintf(line, sizeof line, "lost the connection to the display %s; the game ends\n", NameOf(display));
-    WriteLine(line);
+    WriteToStandardError(line, std::strlen(line));
     _exit(1);
 }
 
@@ -48,7 +36,7 @@ int FatalOrStale(Display* display, XErrorEvent* error)
     std::snprintf(line, sizeof line, "X error on the display %s: %s (request %u.%u); the game ends\n",
                   NameOf(display), reason, static_cast<unsigned>(error->request_code),
                   static_cast<unsigned>(error->minor_code));
-    WriteLine(line);
+    WriteToStandardError(line, std::strlen(line));
     _exit(1);
 }
 
