@@ -285,12 +285,21 @@ bool XClient::IsViewable(WindowId window) {
 }
 
 Image XClient::Screenshot(WindowId window) {
-    const Size size = ClientSize(window);
+    Size size = ClientSize(window);
     XImage* image = nullptr;
-    Accepted(display_, [&] {
-        image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(size.width),
-                          static_cast<unsigned>(size.height), AllPlanes, ZPixmap);
-    });
+    // A window that shrinks between reading its size and its pixels refuses the larger rectangle:
+    // read again at the size it has now.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        Accepted(display_, [&] {
+            image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(size.width),
+                              static_cast<unsigned>(size.height), AllPlanes, ZPixmap);
+        });
+        const Size now = image == nullptr ? ClientSize(window) : size;
+        if (now == size) {
+            break;
+        }
+        size = now;
+    }
     if (image == nullptr) {
         throw std::runtime_error("cannot read the pixels of window " + Hex(window) +
                                  ": it must be viewable and wholly on the screen");

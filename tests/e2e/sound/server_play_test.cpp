@@ -49,6 +49,7 @@ constexpr auto kStallBefore = 300ms;
 constexpr auto kStallAfter = 50ms;
 // The game's node on PipeWire's graph, by its node.name (natively and through the pulse server).
 constexpr const char* kNode = "Vusk";
+constexpr const char* kRecorderNode = "pw-record";
 // Silence this long inside a sound is a dropout; the river holds single silent frames of its own.
 constexpr std::size_t kDropoutFrames = 8;
 // A bleat the server mixes at once may be put a little before its press: the recorder stamps what
@@ -128,16 +129,22 @@ TEST_P(Play, AMinuteOfPlayIsHeardWholeAndEveryBleatWithinFiftyMilliseconds)
     for (const std::string& bleat : BleatsOfSolution())
         expected.insert(expected.end(), {bleat, "river"});
 
-    // Dropouts: each judged against the machine's stalls around the moment it left the server.
+    // Dropouts: each judged against the machine's stalls around the moment it left the server, and
+    // on PipeWire against the recorder's own cycles: one it had not finished is a piece missing from
+    // the recording, whatever the game played.
     std::string excused, faults;
     for (const std::size_t at : Breaks(heard)) {
         const Clock::time_point left = recorder.LeftServerAt(at).value_or(Clock::time_point{});
         const auto stall = watch.LongestBetween(e2e::StallWatch::Kind::RealTime, left - kStallBefore, left + kStallAfter);
-        (stall >= kExcusingStall ? excused : faults) +=
-            " " + Ms(std::chrono::duration<double>(audio::Seconds(at))) + " ms (stall " + Ms(stall) + " ms)";
+        const bool recorderMissed = graph && std::ranges::any_of(graph->Unfinished(kRecorderNode), [&](const auto& miss) {
+                                        return miss.at >= left - kStallBefore && miss.at <= left + kStallAfter;
+                                    });
+        (stall >= kExcusingStall || recorderMissed ? excused : faults) +=
+            " " + Ms(std::chrono::duration<double>(audio::Seconds(at))) + " ms (stall " + Ms(stall) + " ms" +
+            (recorderMissed ? ", the recorder missed a cycle)" : ")");
     }
     EXPECT_TRUE(faults.empty()) << "dropouts at" << faults << "\n" << audio::Describe(heard) << "\nthe game said:\n"
-                                << game.Game().Output();
+                                << game.Game().Output() << (graph ? "\nthe graph's nodes, cycles/unfinished: " + graph->Describe() : "");
     // PipeWire's own account, as pw-top shows it (ERR): a cycle the game's node had not finished when
     // the sink took its turn is a cycle played without it, whether the recording shows it or not.
     if (graph) {
@@ -189,10 +196,12 @@ TEST_P(Play, AMinuteOfPlayIsHeardWholeAndEveryBleatWithinFiftyMilliseconds)
         stalls += s.kind == e2e::StallWatch::Kind::RealTime;
     std::printf("%s: press to bleat, ms:%s; real-time threads stalled %zu times from 5 ms\n", GetParam().name,
                 latencies.c_str(), stalls);
+    if (graph)
+        std::printf("the graph's nodes, cycles/unfinished: %s\n", graph->Describe().c_str());
     // The close silenced it while the process was still there to play the silence.
     EXPECT_GT(recording.Frames(), heard.back().at + heard.back().frames) << audio::Describe(heard);
     if (!excused.empty())
-        GTEST_SKIP() << "the machine stalled; these cannot be judged:" << excused;
+        GTEST_SKIP() << "the machine or the recorder fell behind; these cannot be judged:" << excused;
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, Play, ::testing::Values(kPulseAudio, kPipeWirePulse, kPipeWireNative),
