@@ -10,7 +10,8 @@
 // of the move, the sound call, the server.
 //
 // On PipeWire the server's own profiler (GraphWatch, what pw-top reads) shows every cycle that the
-// game's node had not finished when the sink took its turn: none may go by unexcused.
+// game's own node had not finished when the sink took its turn: none may go by unexcused. It also
+// shows the cycles the recorder missed, which leave a hole in the recording that the game did not make.
 //
 // A shared or virtual machine sometimes stops even real-time threads for tens of milliseconds,
 // longer than a sound server's cycle; then no program's sound goes on. A StallWatch runs beside the
@@ -147,7 +148,9 @@ TEST_P(Play, AMinuteOfPlayIsHeardWholeAndEveryBleatWithinFiftyMilliseconds)
                                 << game.Game().Output() << (graph ? "\nthe graph's nodes, cycles/unfinished: " + graph->Describe() : "");
     // PipeWire's own account, as pw-top shows it (ERR): a cycle the game's node had not finished when
     // the sink took its turn is a cycle played without it, whether the recording shows it or not.
-    if (graph) {
+    // Through the pulse server the node of that name is the server's, fed from a queue the game keeps
+    // half a second ahead: its cycles are the server's to finish, and the recording judges the game.
+    if (graph && std::string(GetParam().driverName) == "pipewire") {
         const Clock::time_point from = recorder.LeftServerAt(began).value_or(Clock::time_point{});
         std::string late;
         for (const e2e::GraphWatch::Miss& miss : graph->Unfinished(kNode)) {
