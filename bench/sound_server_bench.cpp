@@ -99,19 +99,28 @@ double Median(std::vector<double> v)
 
 // Breaks in a recording begun in the middle of the river: the starts of stretches that are no known
 // sound from their beginning (a dropout shifts the river off its loop), and bleats cut short.
-int Dropouts(const std::vector<audio::Segment>& heard)
+// The frames of the recording where a sound breaks: the start of anything unknown after a whole
+// sound, the end of a bleat cut short.
+std::vector<std::size_t> BreakFrames(const std::vector<audio::Segment>& heard)
 {
-    int breaks = 0;
+    std::vector<std::size_t> breaks;
     for (std::size_t i = 0; i < heard.size(); ++i) {
         const audio::Segment& s = heard[i];
         if (i == 0 && s.name == "?")
             continue; // the river the recording came in on
-        if (s.name == "?")
-            breaks += i == 0 || heard[i - 1].name != "?" || s.at > heard[i - 1].at + heard[i - 1].frames + 8;
-        else if (s.name != "river" && s.frames != Clip(s.name == "bee" ? "bee.wav" : "mee.wav").Frames())
-            ++breaks;
+        if (s.name == "?") {
+            if (i == 0 || heard[i - 1].name != "?" || s.at > heard[i - 1].at + heard[i - 1].frames + 8)
+                breaks.push_back(s.at);
+        } else if (s.name != "river" && s.frames != Clip(s.name == "bee" ? "bee.wav" : "mee.wav").Frames()) {
+            breaks.push_back(s.at + s.frames);
+        }
     }
     return breaks;
+}
+
+int Dropouts(const std::vector<audio::Segment>& heard)
+{
+    return static_cast<int>(BreakFrames(heard).size());
 }
 
 struct Result {
@@ -241,7 +250,15 @@ constexpr int kMinutes = 4;
 struct Minute {
     int breaks = 0;
     int unfinished = 0; // cycles its node had not finished when the sink took its turn (pw-top's ERR)
+    // The recorder is a node of the same graph: a cycle it had not finished is a hole in the
+    // recording that no program played.
+    int recorderUnfinished = 0;
+    int breaksAtRecorderMiss = 0;
 };
+
+// How near a break a missed cycle of the recorder must be to account for it: the recording's clock
+// is read to within a cycle or two.
+constexpr auto kRecorderMissWindow = 100ms;
 
 // A minute of the river alone, one program on a fresh PipeWire with a null sink, recorded from the
 // monitor; one core kept busy by another process when `busy`.
@@ -274,9 +291,19 @@ Minute RiverMinute(bool game, bool busy)
     const Clock::time_point ended = Clock::now();
     hog.reset();
     Minute minute;
-    minute.breaks = Dropouts(Heard(recorder, from));
+    const std::vector<std::size_t> breaks = BreakFrames(Heard(recorder, from));
+    minute.breaks = static_cast<int>(breaks.size());
     for (const e2e::GraphWatch::Miss& miss : graph.Unfinished(game ? "Vusk" : "Audio Stream"))
         minute.unfinished += miss.at >= began && miss.at <= ended;
+    const std::vector<e2e::GraphWatch::Miss> recorderMisses = graph.Unfinished("pw-record");
+    for (const e2e::GraphWatch::Miss& miss : recorderMisses)
+        minute.recorderUnfinished += miss.at >= began && miss.at <= ended;
+    for (const std::size_t at : breaks) {
+        const Clock::time_point left = recorder.LeftServerAt(at).value_or(Clock::time_point{});
+        minute.breaksAtRecorderMiss += std::ranges::any_of(recorderMisses, [&](const e2e::GraphWatch::Miss& miss) {
+            return miss.at >= left - kRecorderMissWindow && miss.at <= left + kRecorderMissWindow;
+        });
+    }
     return minute;
 }
 
@@ -288,12 +315,17 @@ try {
         for (int run = 0; run < kMinutes; ++run) {
             const Minute v = RiverMinute(true, busy);
             const Minute r = RiverMinute(false, busy);
-            std::fprintf(stderr, "PipeWire minute %d%s: vusk %d breaks, %d late cycles; reference %d breaks, %d late cycles\n",
-                         run + 1, busy ? ", a core busy" : "", v.breaks, v.unfinished, r.breaks, r.unfinished);
-            vusk.breaks += v.breaks;
-            vusk.unfinished += v.unfinished;
-            ref.breaks += r.breaks;
-            ref.unfinished += r.unfinished;
+            std::fprintf(stderr,
+                         "PipeWire minute %d%s: vusk %d breaks (%d where the recorder missed a cycle), %d late cycles; "
+                         "reference %d breaks (%d), %d late cycles; the recorder missed %d and %d cycles\n",
+                         run + 1, busy ? ", a core busy" : "", v.breaks, v.breaksAtRecorderMiss, v.unfinished, r.breaks,
+                         r.breaksAtRecorderMiss, r.unfinished, v.recorderUnfinished, r.recorderUnfinished);
+            for (auto [sum, one] : {std::pair{&vusk, &v}, std::pair{&ref, &r}}) {
+                sum->breaks += one->breaks;
+                sum->unfinished += one->unfinished;
+                sum->recorderUnfinished += one->recorderUnfinished;
+                sum->breaksAtRecorderMiss += one->breaksAtRecorderMiss;
+            }
             vuskBroken += v.breaks > 0;
             refBroken += r.breaks > 0;
         }
@@ -304,6 +336,10 @@ try {
         state.counters["ref_runs_broken"] = refBroken;
         state.counters["vusk_late_cycles"] = vusk.unfinished;
         state.counters["ref_late_cycles"] = ref.unfinished;
+        state.counters["vusk_breaks_at_recorder_miss"] = vusk.breaksAtRecorderMiss;
+        state.counters["ref_breaks_at_recorder_miss"] = ref.breaksAtRecorderMiss;
+        state.counters["vusk_recorder_late_cycles"] = vusk.recorderUnfinished;
+        state.counters["ref_recorder_late_cycles"] = ref.recorderUnfinished;
     }
 } catch (const std::exception& e) {
     state.SkipWithError(e.what());

@@ -139,6 +139,10 @@ def main():
                      ref_name, m["ref_breaks"], "atmost", None),
                     (f"  late cycles of its node (pw-top ERR), {label}", "", m["vusk_late_cycles"],
                      ref_name, m["ref_late_cycles"], "atmost", None),
+                    (f"  breaks where the recorder missed a cycle, {label} (info)", "",
+                     m["vusk_breaks_at_recorder_miss"], ref_name, m["ref_breaks_at_recorder_miss"], "info", None),
+                    (f"  cycles the recorder missed, {label} (info)", "", m["vusk_recorder_late_cycles"],
+                     ref_name, m["ref_recorder_late_cycles"], "info", None),
                 ]
         rows += [
             (f"  CPU 10 s of river, game, {server} (info)", "ms", s["vusk_cpu_ms"],
