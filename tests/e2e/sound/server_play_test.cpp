@@ -43,9 +43,12 @@ constexpr auto kPressToBleat = 50ms;
 // Heard after each bleat before the next move: the river's new beginning.
 constexpr double kRiverBetweenMovesS = 0.8;
 constexpr auto kBetweenPresses = 0.3s;
-// A stall of the machine this long is longer than the shortest cycle a server here runs (512
-// frames, 11.6 ms); faults within the window around it are the machine's.
-constexpr auto kExcusingStall = 10ms;
+// A sleeper sees a stall only on its own processor, so a server's threads, woken one after another
+// across processes within a cycle, may have been held up longer than any sleeper saw. A machine that
+// holds even real-time threads up this long has broken that chain before (a fresh clone's run failed
+// on a break beside an 8.2 ms stall, in a minute with 33 stalls of 5 ms or more; a calm minute has
+// none), so faults within the window around it are the machine's.
+constexpr auto kExcusingStall = 5ms;
 constexpr auto kStallBefore = 300ms;
 constexpr auto kStallAfter = 50ms;
 // The game's node on PipeWire's graph, by its node.name (natively and through the pulse server).
