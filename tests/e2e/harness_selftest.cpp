@@ -1,13 +1,16 @@
 // harness_selftest: the end-to-end harness checked against a small SDL window of known looks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #include "harness/process.h"
+#include "harness/recorder.h"
 #include "harness/wait.h"
 #include "harness/x_client.h"
 #include "harness/xvfb.h"
@@ -235,3 +238,54 @@ TEST(Process, MissingProgramThrowsNamingIt) {
 }
 
 }  // namespace
+
+// A recording's pieces, 1024 frames each a quantum apart, read with a little jitter; `lostAt` drops
+// `lost` frames from the recording there, `stallAt` holds the reader up for 300 ms, after which it
+// reads what has piled up in one piece.
+struct PiecesCase {
+    const char* name;
+    std::size_t lostAt;
+    std::size_t lost;
+    std::size_t stallAt;
+    double expectMs;
+};
+void PrintTo(const PiecesCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordingTimeline : public testing::TestWithParam<PiecesCase> {};
+
+TEST_P(RecordingTimeline, ShowsTheTimeTheRecordingLostAndOnlyThat) {
+    constexpr int kRate = 44100;
+    constexpr std::size_t kQuantum = 1024;
+    const PiecesCase& c = GetParam();
+    const auto start = std::chrono::steady_clock::now();
+    const auto playedAt = [&](std::size_t frame) {
+        return start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(static_cast<double>(frame) / kRate));
+    };
+    std::vector<e2e::RecordedPiece> pieces;
+    std::size_t recorded = 0;
+    const auto stallEnd = playedAt(c.stallAt) + std::chrono::milliseconds(300);
+    for (std::size_t played = 0; played < 3 * kRate; played += kQuantum) {
+        if (played == c.lostAt) {
+            played += c.lost;
+        }
+        auto at = playedAt(played + kQuantum) + std::chrono::microseconds(played * 7919 % 3000);
+        const bool held = at > playedAt(c.stallAt) && at < stallEnd;
+        if (held && !pieces.empty() && pieces.back().at == stallEnd) {
+            recorded += kQuantum;  // read with the piece before it
+            continue;
+        }
+        pieces.push_back({held ? stallEnd : at, recorded});
+        recorded += kQuantum;
+    }
+    const std::size_t where = (c.lostAt ? c.lostAt : kRate) + kQuantum / 2;
+    EXPECT_NEAR(e2e::TimeLostAt(pieces, where, kRate, std::chrono::seconds(1)).count(), c.expectMs, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, RecordingTimeline,
+    testing::Values(PiecesCase{"Whole", 0, 0, static_cast<std::size_t>(-1), 0.0},
+                    PiecesCase{"AQuantumLost", 44 * 1024, 1024, static_cast<std::size_t>(-1), 1024 * 1000.0 / 44100},
+                    PiecesCase{"ReadLateInOnePiece", 0, 0, 40 * 1024, 0.0},
+                    PiecesCase{"LostWhileReadLate", 44 * 1024, 2048, 40 * 1024, 2048 * 1000.0 / 44100}),
+    [](const testing::TestParamInfo<PiecesCase>& param) { return std::string(param.param.name); });

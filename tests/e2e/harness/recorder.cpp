@@ -18,6 +18,12 @@ constexpr std::size_t kReadBytes = 1 << 16;
 constexpr std::chrono::seconds kWindow{1};
 constexpr std::chrono::seconds kStopGrace{5};
 
+std::chrono::steady_clock::duration PlayTime(std::size_t frames, int rateHz)
+{
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(frames) / rateHz));
+}
+
 std::string Command(const SoundServer& server, int pipewireQuantum, int fd)
 {
     const std::string sink = SoundServer::kSink;
@@ -113,15 +119,37 @@ std::optional<Recorder::Clock::time_point> Recorder::LeftServerAt(std::size_t fr
     if (holding == pieces_.begin() || frame >= bytes_.size() / kBytesPerFrame)
         return std::nullopt;
     const Clock::time_point arrived = std::prev(holding)->at;
-    const auto frameTime = [this](std::size_t n) {
-        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(static_cast<double>(n) / rateHz_));
-    };
     // Offsets as time points: the arrival less the time the frames before the piece take to play.
-    Clock::time_point offset = arrived - frameTime(frame);
+    Clock::time_point offset = arrived - PlayTime(frame, rateHz_);
     for (const Piece& p : pieces_)
         if (p.at >= arrived - kWindow && p.at <= arrived + kWindow)
-            offset = std::min(offset, p.at - frameTime(p.firstFrame));
-    return offset + frameTime(frame);
+            offset = std::min(offset, p.at - PlayTime(p.firstFrame, rateHz_));
+    return offset + PlayTime(frame, rateHz_);
+}
+
+std::chrono::duration<double, std::milli> TimeLostAt(const std::vector<RecordedPiece>& pieces, std::size_t frame,
+                                                      int rateHz, std::chrono::milliseconds window)
+{
+    const auto around = std::find_if(pieces.begin(), pieces.end(), [&](const RecordedPiece& p) { return p.firstFrame > frame; });
+    if (around == pieces.begin() || around == pieces.end())
+        return {};
+    const auto offset = [rateHz](const RecordedPiece& p) { return p.at - PlayTime(p.firstFrame, rateHz); };
+    const auto from = std::prev(around)->at - window;
+    const auto to = around->at + window;
+    auto before = offset(*std::prev(around));
+    for (auto p = pieces.begin(); p != around; ++p)
+        if (p->at >= from)
+            before = std::min(before, offset(*p));
+    auto after = offset(*around);
+    for (auto p = around; p != pieces.end() && p->at <= to; ++p)
+        after = std::min(after, offset(*p));
+    return after - before;
+}
+
+std::chrono::duration<double, std::milli> Recorder::TimeLostAt(std::size_t frame) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return e2e::TimeLostAt(pieces_, frame, rateHz_, kWindow);
 }
 
 std::string Recorder::Log() const

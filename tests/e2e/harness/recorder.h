@@ -19,6 +19,20 @@ namespace e2e {
 
 class SoundServer;
 
+// A piece of a recording as it reached the test: when, and the first frame it holds.
+struct RecordedPiece {
+    std::chrono::steady_clock::time_point at;
+    std::size_t firstFrame;
+};
+
+// How much playing time the recording lost at `frame`: frames the server never delivered to the
+// recorder, or the recorder never wrote, make every later piece arrive that much later than the
+// frames before it say. Read as the least offset (arrival less the frames before it at `rateHz`) of
+// the pieces within `window` after the frame less that of the pieces within `window` before it:
+// late reads make no piece earlier, so the least offsets hold. Zero where a side has no piece.
+std::chrono::duration<double, std::milli> TimeLostAt(const std::vector<RecordedPiece>& pieces, std::size_t frame,
+                                                      int rateHz, std::chrono::milliseconds window);
+
 class Recorder {
 public:
     using Clock = std::chrono::steady_clock;
@@ -50,14 +64,13 @@ public:
     // that jumps (the server or the recording restarted) is read locally. nullopt before the frame
     // has been recorded.
     std::optional<Clock::time_point> LeftServerAt(std::size_t frame) const;
+    // TimeLostAt this recording's frame, over a second either side.
+    std::chrono::duration<double, std::milli> TimeLostAt(std::size_t frame) const;
     // What the recorder has written to its standard error, for failure messages.
     std::string Log() const;
 
 private:
-    struct Piece {
-        Clock::time_point at;
-        std::size_t firstFrame;
-    };
+    using Piece = RecordedPiece;
     void Read(int fd);
 
     int rateHz_;

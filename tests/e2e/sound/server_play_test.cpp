@@ -51,6 +51,9 @@ constexpr auto kBetweenPresses = 0.3s;
 constexpr auto kExcusingStall = 5ms;
 constexpr auto kStallBefore = 300ms;
 constexpr auto kStallAfter = 50ms;
+// Playing time missing from the recording at a break: the server or the recorder skipped it, and
+// what the game queued went on after it. No program's queue can make the recording shorter.
+constexpr auto kRecordingLost = 5ms;
 // The game's node on PipeWire's graph, by its node.name (natively and through the pulse server).
 constexpr const char* kNode = "Vusk";
 constexpr const char* kRecorderNode = "pw-record";
@@ -133,9 +136,9 @@ TEST_P(Play, AMinuteOfPlayIsHeardWholeAndEveryBleatWithinFiftyMilliseconds)
     for (const std::string& bleat : BleatsOfSolution())
         expected.insert(expected.end(), {bleat, "river"});
 
-    // Dropouts: each judged against the machine's stalls around the moment it left the server, and
-    // on PipeWire against the recorder's own cycles: one it had not finished is a piece missing from
-    // the recording, whatever the game played.
+    // Dropouts: each judged against the machine's stalls around the moment it left the server, the
+    // recording's own timeline, and on PipeWire the recorder's own cycles: one it had not finished is
+    // a piece missing from the recording, whatever the game played.
     std::string excused, faults;
     for (const std::size_t at : Breaks(heard)) {
         const Clock::time_point left = recorder.LeftServerAt(at).value_or(Clock::time_point{});
@@ -143,9 +146,10 @@ TEST_P(Play, AMinuteOfPlayIsHeardWholeAndEveryBleatWithinFiftyMilliseconds)
         const bool recorderMissed = graph && std::ranges::any_of(graph->Unfinished(kRecorderNode), [&](const auto& miss) {
                                         return miss.at >= left - kStallBefore && miss.at <= left + kStallAfter;
                                     });
-        (stall >= kExcusingStall || recorderMissed ? excused : faults) +=
-            " " + Ms(std::chrono::duration<double>(audio::Seconds(at))) + " ms (stall " + Ms(stall) + " ms" +
-            (recorderMissed ? ", the recorder missed a cycle)" : ")");
+        const auto lost = recorder.TimeLostAt(at);
+        (stall >= kExcusingStall || recorderMissed || lost >= kRecordingLost ? excused : faults) +=
+            " " + Ms(std::chrono::duration<double>(audio::Seconds(at))) + " ms (stall " + Ms(stall) + " ms, the recording lost " +
+            Ms(lost) + " ms" + (recorderMissed ? ", the recorder missed a cycle)" : ")");
     }
     EXPECT_TRUE(faults.empty()) << "dropouts at" << faults << "\n" << audio::Describe(heard) << "\nthe game said:\n"
                                 << game.Game().Output() << (graph ? "\nthe graph's nodes, cycles/unfinished: " + graph->Describe() : "");
