@@ -165,8 +165,12 @@ private:
     void KeyDown(const SDL_KeyboardEvent& event);
     void SetHover(TWinControl* control);
     void PlaceOnDesktop();
+    void HandOverIcon();
 
     std::unique_ptr<TNativeWindow> FWindow;
+    // The icon waits for the first frame; a box shown and gone within it never hands one over.
+    bool FIconDue = false;
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     std::vector<TControl*> FControls;
     // The window colour and the layout's graphic controls change seldom: they are kept composed in
     // FBack, and a paint copies it and draws the sprites and buttons over it.
