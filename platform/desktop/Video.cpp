@@ -2,6 +2,7 @@
 #include "Video.h"
 #include "Exception.h"
 #include "NameList.h"
+#include "SessionBus.h"
 #include "WaylandDisplay.h"
 
 #include <algorithm>
@@ -128,6 +129,9 @@ void StartVideo()
         const std::vector<std::string> sdl = SdlOrder();
         names.insert(names.end(), sdl.begin(), sdl.end());
     }
+    // Each of SDL's parts asks for a session bus as it starts; where none can be found, the first
+    // search (a forked child, some milliseconds) is spared, and the later ones give up at once.
+    const TNoSessionBusSearch noSearch;
     StartFirst(names);
 }
 

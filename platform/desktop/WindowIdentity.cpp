@@ -125,8 +125,8 @@ bool SetWindowIcons(SDL_Window* window, const void* ico, std::size_t size)
     const Atom property = XInternAtom(display, "_NET_WM_ICON", False);
     // Width, height, then the ARGB pixels row by row, for each picture; Xlib takes 32-bit items as
     // longs. Read from the icon image where it lies and written in pieces appended to the property,
-    // so that no copy of the pictures (700 KiB as longs) is ever held; the window is not mapped yet,
-    // so no one reads a partial list.
+    // so that no copy of the pictures (700 KiB as longs) is ever held; the window may be mapped
+    // already, so the server is held meanwhile: no dock reads a partial list.
     std::vector<unsigned long> piece;
     piece.reserve(kIconPieceItems);
     int mode = PropModeReplace;
@@ -141,6 +141,7 @@ bool SetWindowIcons(SDL_Window* window, const void* ico, std::size_t size)
         if (piece.size() == kIconPieceItems)
             send();
     };
+    XGrabServer(display);
     for (const TIconPicture& picture : pictures) {
         const auto side = static_cast<std::size_t>(picture.side);
         add(side);
@@ -153,6 +154,8 @@ bool SetWindowIcons(SDL_Window* window, const void* ico, std::size_t size)
     }
     if (!piece.empty())
         send();
+    XUngrabServer(display);
+    XFlush(display);
     return mode == PropModeAppend;
 }
 

@@ -106,21 +106,24 @@ void Put(TBitmapImage& image, const SDL_Rect& part, SDL_Surface* target, int x, 
     const Uint32 alpha = target->format->format == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0;
     const int firstColumn = (clip.x - x) / scale, lastColumn = (clip.x + clip.w - 1 - x) / scale;
     const int firstRow = (clip.y - y) / scale, lastRow = (clip.y + clip.h - 1 - y) / scale;
-    std::vector<Uint32> row(static_cast<std::size_t>(lastColumn - firstColumn + 1));
+    // An opaque picture at its own size is read straight into the target's rows.
+    const bool straight = !key && scale == 1 && alpha == 0;
+    std::vector<Uint32> row(straight ? 0 : static_cast<std::size_t>(lastColumn - firstColumn + 1));
     const bool locked = SDL_MUSTLOCK(target) && SDL_LockSurface(target) == 0;
     auto* base = static_cast<Uint8*>(target->pixels);
     const auto rowBytes = static_cast<std::size_t>(clip.w) * 4;
     for (int r = firstRow; r <= lastRow; ++r) {
+        if (straight) {
+            auto* out = reinterpret_cast<Uint32*>(base + static_cast<std::size_t>(y + r) * target->pitch);
+            image.ReadRow(part.x + firstColumn, part.y + r, clip.w, out + clip.x);
+            continue;
+        }
         image.ReadRow(part.x + firstColumn, part.y + r, static_cast<int>(row.size()), row.data());
         const int top = std::max(y + r * scale, clip.y), bottom = std::min(y + (r + 1) * scale, clip.y + clip.h);
         for (int ty = top; ty < bottom; ++ty) {
             auto* out = reinterpret_cast<Uint32*>(base + static_cast<std::size_t>(ty) * target->pitch);
             if (!key && ty > top) { // an opaque row repeats the one above it
                 std::memcpy(out + clip.x, base + static_cast<std::size_t>(top) * target->pitch + clip.x * 4, rowBytes);
-                continue;
-            }
-            if (!key && scale == 1 && alpha == 0) {
-                std::memcpy(out + clip.x, row.data(), rowBytes);
                 continue;
             }
             const int end = clip.x + clip.w;

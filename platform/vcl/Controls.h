@@ -57,6 +57,9 @@ public:
     virtual bool IsWindowed() const { return false; }
     // Draws the control; the target's origin is the control's top-left corner.
     virtual void Paint(const TPaintTarget& target) = 0;
+    // The part of the control's box, in its own designed pixels, that its paint covers with opaque
+    // pixels whatever lies below; empty when none. The form does not fill what it covers.
+    virtual SDL_Rect OpaqueBox() const { return SDL_Rect{0, 0, 0, 0}; }
     // Called once the form keeps the control's look composed in a layer of its own: what the
     // control holds only to be drawn may go, to be made again if it is drawn again.
     virtual void Composed() {}

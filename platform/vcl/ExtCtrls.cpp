@@ -70,6 +70,20 @@ void TImage::Paint(const TPaintTarget& target)
         bitmap->Draw(target.surface, dst.x, dst.y, n);
 }
 
+SDL_Rect TImage::OpaqueBox() const
+{
+    const TBitmap* bitmap = FPicture.Bitmap();
+    // A stretched picture is left to SDL's scaler, whose edges are its own.
+    if (bitmap->Empty() || bitmap->Transparent() ||
+        (FStretch && (bitmap->Width() != Width() || bitmap->Height() != Height())))
+        return SDL_Rect{0, 0, 0, 0};
+    const SDL_Rect box{0, 0, Width(), Height()};
+    const SDL_Rect drawn{FCenter ? (Width() - bitmap->Width()) / 2 : 0, FCenter ? (Height() - bitmap->Height()) / 2 : 0,
+                         bitmap->Width(), bitmap->Height()};
+    SDL_Rect covered{0, 0, 0, 0};
+    return SDL_IntersectRect(&box, &drawn, &covered) ? covered : SDL_Rect{0, 0, 0, 0};
+}
+
 void TImage::Composed()
 {
     FPicture.Bitmap()->Dormant();

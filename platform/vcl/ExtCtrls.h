@@ -31,6 +31,7 @@ public:
     void SetIncrementalDisplay(bool value) { FIncrementalDisplay = value; }
 
     void Paint(const TPaintTarget& target) override;
+    SDL_Rect OpaqueBox() const override;
     void Composed() override;
     bool SetProperty(std::string_view name, const TValue& value, TLayoutContext& context) override;
 

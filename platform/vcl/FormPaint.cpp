@@ -43,7 +43,7 @@ void TForm::PaintNow()
 }
 
 void TForm::ComposeLayer(SDL_Surface* surface, std::size_t from, std::size_t to, bool windowed,
-                         const SDL_Rect& area) const
+                         const SDL_Rect& area, bool kept) const
 {
     const SDL_Rect inner{FBorderWidth, FBorderWidth, InnerWidth(), InnerHeight()};
     SDL_Rect bound;
@@ -62,8 +62,12 @@ void TForm::ComposeLayer(SDL_Surface* surface, std::size_t from, std::size_t to,
         SDL_Rect clip;
         // Worked out in designed pixels; the surface has FScale device pixels to each.
         const int n = FScale;
-        if (SDL_IntersectRect(&box, &bound, &clip))
-            c->Paint(TPaintTarget{surface, n * box.x, n * box.y, {n * clip.x, n * clip.y, n * clip.w, n * clip.h}, n});
+        if (!SDL_IntersectRect(&box, &bound, &clip))
+            continue;
+        c->Paint(TPaintTarget{surface, n * box.x, n * box.y, {n * clip.x, n * clip.y, n * clip.w, n * clip.h}, n});
+        // In the kept layer at once: what it drew with goes before the next control draws.
+        if (kept)
+            c->Composed();
     }
     SDL_SetClipRect(surface, nullptr);
 }
@@ -87,7 +91,7 @@ void TForm::RebuildBack(const SDL_Surface* like)
     }
     if (FBackStale)
         area = ClientRect();
-    ComposeLower(FBack.get(), area);
+    ComposeLower(FBack.get(), area, true);
     FBackStale = false;
     FBackDirty = SDL_Rect{};
     for (std::size_t i = 0; i < FBackCount; ++i)
@@ -95,7 +99,33 @@ void TForm::RebuildBack(const SDL_Surface* like)
             FControls[i]->Composed();
 }
 
-void TForm::ComposeLower(SDL_Surface* surface, const SDL_Rect& area) const
+SDL_Rect TForm::OpaqueCover(const SDL_Rect& area) const
+{
+    // The largest one is enough: a picture under the whole board, or none.
+    const SDL_Rect inner{FBorderWidth, FBorderWidth, InnerWidth(), InnerHeight()};
+    SDL_Rect bound, best{0, 0, 0, 0};
+    if (!SDL_IntersectRect(&inner, &area, &bound))
+        return best;
+    for (std::size_t i = 0; i < FBackCount; ++i) {
+        const TControl* c = FControls[i];
+        if (c->IsWindowed() || !c->Visible())
+            continue;
+        const long long left = FBorderWidth + static_cast<long long>(c->Left());
+        const long long top = FBorderWidth + static_cast<long long>(c->Top());
+        if (std::llabs(left) > kFarPx || std::llabs(top) > kFarPx || c->Width() > kFarPx || c->Height() > kFarPx)
+            continue;
+        SDL_Rect box = c->OpaqueBox();
+        box.x += static_cast<int>(left);
+        box.y += static_cast<int>(top);
+        SDL_Rect covered;
+        if (SDL_IntersectRect(&box, &bound, &covered) &&
+            static_cast<long long>(covered.w) * covered.h > static_cast<long long>(best.w) * best.h)
+            best = covered;
+    }
+    return best;
+}
+
+void TForm::ComposeLower(SDL_Surface* surface, const SDL_Rect& area, bool kept) const
 {
     // The whole client area fills the whole surface, also a pixel more than the scale divides.
     const SDL_Rect client = ClientRect();
@@ -103,8 +133,24 @@ void TForm::ComposeLower(SDL_Surface* surface, const SDL_Rect& area) const
     const SDL_Rect device{n * area.x, n * area.y, n * area.w, n * area.h};
     const bool whole = SDL_RectEquals(&area, &client);
     SDL_SetClipRect(surface, whole ? nullptr : &device);
-    SDL_FillRect(surface, whole ? nullptr : &device, MapColor(surface->format, FColor));
-    ComposeLayer(surface, 0, FBackCount, false, area);
+    // What an opaque picture covers is written once, by the picture: the colour goes around it.
+    const SDL_Rect fill = whole ? SDL_Rect{0, 0, surface->w, surface->h} : device;
+    const SDL_Rect cover = OpaqueCover(area);
+    const SDL_Rect hole{n * cover.x, n * cover.y, n * cover.w, n * cover.h};
+    const Uint32 color = MapColor(surface->format, FColor);
+    if (SDL_RectEmpty(&hole)) {
+        SDL_FillRect(surface, &fill, color);
+    } else {
+        const int right = hole.x + hole.w, bottom = hole.y + hole.h;
+        const SDL_Rect around[4] = {{fill.x, fill.y, fill.w, hole.y - fill.y},
+                                    {fill.x, bottom, fill.w, fill.y + fill.h - bottom},
+                                    {fill.x, hole.y, hole.x - fill.x, hole.h},
+                                    {right, hole.y, fill.x + fill.w - right, hole.h}};
+        for (const SDL_Rect& part : around)
+            if (!SDL_RectEmpty(&part))
+                SDL_FillRect(surface, &part, color);
+    }
+    ComposeLayer(surface, 0, FBackCount, false, area, kept);
 }
 
 void TForm::ComposeInto(SDL_Surface* surface)

@@ -4,6 +4,7 @@
 #include "Scale.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vcl {
 
@@ -185,12 +186,8 @@ void TForm::Show()
             FScale = scale;
             FWindow->SetClientSize(DeviceClientWidth(), DeviceClientHeight());
         }
-        HMODULE module = GetModuleHandleA(nullptr);
-        HRSRC icon = FindResourceA(module, "MAINICON", "ICON");
-        FWindow->SetIcon(LockResource(LoadResource(module, icon)), SizeofResource(module, icon));
-        FreeResource(LoadResource(module, icon)); // the window system has its own copy
-        ReleaseFreedResources();
         FWindow->OnLateFrame = [this] { PlaceOnDesktop(); };
+        FIconDue = true;
     }
     FVisible = true;
     if (FActiveControl == nullptr)
@@ -200,6 +197,13 @@ void TForm::Show()
     // What the show event starts that can wait (a sound) waits for the first frame.
     Application->BeginFirstFrame();
     try {
+        // No one sees the icon before the window: it goes to the server once the frame is there,
+        // before the sounds that wait too, so that its pages are given back before those are read.
+        if (std::exchange(FIconDue, false))
+            Application->AfterFirstFrame([this, alive = std::weak_ptr<bool>(FAlive)] {
+                if (!alive.expired())
+                    HandOverIcon();
+            });
         if (OnShow)
             Application->Guard([this] { OnShow(this); });
         PlaceOnDesktop();
@@ -213,6 +217,17 @@ void TForm::Show()
         throw;
     }
     Application->EndFirstFrame();
+}
+
+void TForm::HandOverIcon()
+{
+    if (!FWindow)
+        return;
+    HMODULE module = GetModuleHandleA(nullptr);
+    HRSRC icon = FindResourceA(module, "MAINICON", "ICON");
+    FWindow->SetIcon(LockResource(LoadResource(module, icon)), SizeofResource(module, icon));
+    FreeResource(LoadResource(module, icon)); // the window system has its own copy
+    ReleaseFreedResources();
 }
 
 void TForm::Hide()

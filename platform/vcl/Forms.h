@@ -154,19 +154,26 @@ public:
 private:
     void ComposeInto(SDL_Surface* surface);
     // Paints the controls [from, to) that are (not) windowed, within `area` of the client area.
+    // `kept`: the surface is the kept layer, and each control is told once it is drawn there.
     void ComposeLayer(SDL_Surface* surface, std::size_t from, std::size_t to, bool windowed,
-                      const SDL_Rect& area) const;
+                      const SDL_Rect& area, bool kept = false) const;
     bool BackFits(const SDL_Surface* surface) const;
     void RebuildBack(const SDL_Surface* like);
     // The window colour and the layout's graphic controls, within `area` of the client area.
-    void ComposeLower(SDL_Surface* surface, const SDL_Rect& area) const;
+    void ComposeLower(SDL_Surface* surface, const SDL_Rect& area, bool kept = false) const;
+    // The largest part of `area` (client pixels) that one control of the lower layer paints opaque.
+    SDL_Rect OpaqueCover(const SDL_Rect& area) const;
     SDL_Rect ClientRect() const { return SDL_Rect{0, 0, FClientWidth, FClientHeight}; }
     void MoveFocus(bool forward);
     void KeyDown(const SDL_KeyboardEvent& event);
     void SetHover(TWinControl* control);
     void PlaceOnDesktop();
+    void HandOverIcon();
 
     std::unique_ptr<TNativeWindow> FWindow;
+    // The icon waits for the first frame; a box shown and gone within it never hands one over.
+    bool FIconDue = false;
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     std::vector<TControl*> FControls;
     // The window colour and the layout's graphic controls change seldom: they are kept composed in
     // FBack, and a paint copies it and draws the sprites and buttons over it.

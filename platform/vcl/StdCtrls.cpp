@@ -148,11 +148,32 @@ void TLabel::Render(int scale)
     TTF_Font* drawnFace = scale == 1 ? face : text::FaceFor(FFont, FCaption, scale);
     const int overhang = std::max(text::LineHeight(drawnFace) - lineHeight, 0);
     const int width = scale * Width();
-    FRendered.reset(SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1),
-                                                   std::max(lineHeight * static_cast<int>(lines.size()) + overhang, 1),
-                                                   32, SDL_PIXELFORMAT_ARGB8888));
+    const SDL_Rect box{0, 0, std::max(width, 1), std::max(lineHeight * static_cast<int>(lines.size()) + overhang, 1)};
+    FRenderedWidth = Width();
+    FRenderedScale = scale;
+    FRenderedBlock = text::LineHeight(face) * static_cast<int>(lines.size());
+    FRendered.reset();
+    if (lines.size() == 1) {
+        // Blended where it lies, the line's pixels give what its copy into a clear box would.
+        SurfacePtr drawn = text::RenderLine(drawnFace, lines.front(), FFont.Color());
+        if (drawn) {
+            const int x = FAlignment == taCenter ? (width - drawn->w) / 2 : FAlignment == taRightJustify ? width - drawn->w : 0;
+            const SDL_Rect at{x, 0, drawn->w, drawn->h};
+            SDL_Rect shown;
+            if (SDL_IntersectRect(&at, &box, &shown)) {
+                SDL_SetSurfaceBlendMode(drawn.get(), SDL_BLENDMODE_BLEND);
+                FRenderedPart = SDL_Rect{shown.x - x, shown.y, shown.w, shown.h};
+                FRenderedAt = SDL_Point{shown.x, shown.y};
+                FRendered = std::move(drawn);
+                return;
+            }
+        }
+    }
+    FRendered.reset(SDL_CreateRGBSurfaceWithFormat(0, box.w, box.h, 32, SDL_PIXELFORMAT_ARGB8888));
     CheckSdl(FRendered != nullptr, "couldn't draw the label " + Name());
     SDL_FillRect(FRendered.get(), nullptr, 0);
+    FRenderedPart = box;
+    FRenderedAt = SDL_Point{0, 0};
     int y = 0;
     for (const std::string& line : lines) {
         SurfacePtr drawn = text::RenderLine(drawnFace, line, FFont.Color());
@@ -166,9 +187,6 @@ void TLabel::Render(int scale)
         y += lineHeight;
     }
     SDL_SetSurfaceBlendMode(FRendered.get(), SDL_BLENDMODE_BLEND);
-    FRenderedWidth = Width();
-    FRenderedScale = scale;
-    FRenderedBlock = text::LineHeight(face) * static_cast<int>(lines.size());
 }
 
 void TLabel::Paint(const TPaintTarget& target)
@@ -188,8 +206,9 @@ void TLabel::Paint(const TPaintTarget& target)
         y += n * ((Height() - FRenderedBlock) / 2);
     else if (FLayout == tlBottom)
         y += n * (Height() - FRenderedBlock);
-    SDL_Rect at{target.originX, y, FRendered->w, FRendered->h};
-    SDL_BlitSurface(FRendered.get(), nullptr, target.surface, &at);
+    SDL_Rect part = FRenderedPart;
+    SDL_Rect at{target.originX + FRenderedAt.x, y + FRenderedAt.y, part.w, part.h};
+    SDL_BlitSurface(FRendered.get(), &part, target.surface, &at);
 }
 
 bool TLabel::SetProperty(std::string_view name, const TValue& value, TLayoutContext&)

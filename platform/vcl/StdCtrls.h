@@ -74,6 +74,10 @@ private:
     bool FBoundsStale = false; // AutoSize's fitting waits until the label is shown
     void Render(int scale);
     SurfacePtr FRendered; // the laid-out text, kept until caption, font, box or scale change
+    // The part of FRendered that is drawn, and where it lies in the box the text is laid out in: a
+    // single line is kept as the font renderer drew it, with no copy the size of the box.
+    SDL_Rect FRenderedPart{0, 0, 0, 0};
+    SDL_Point FRenderedAt{0, 0};
     int FRenderedWidth = -1;
     int FRenderedScale = 0;
     int FRenderedBlock = 0; // the text's height in designed pixels

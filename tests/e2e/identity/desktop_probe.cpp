@@ -152,6 +152,18 @@ std::vector<IconImage> DesktopProbe::Icons(WindowId window)
     return icons;
 }
 
+std::vector<IconImage> DesktopProbe::WaitForIcons(WindowId window, std::chrono::milliseconds timeout)
+{
+    std::vector<IconImage> icons;
+    WaitUntil(
+        [&] {
+            icons = Icons(window);
+            return !icons.empty();
+        },
+        timeout);
+    return icons;
+}
+
 std::optional<std::string> DesktopProbe::Utf8Property(WindowId window, const std::string& name)
 {
     const std::optional<Property> property =

@@ -54,6 +54,9 @@ public:
     std::optional<std::pair<std::string, std::string>> WmClass(WindowId window);
     // Every image of _NET_WM_ICON, in the order the window gives them.
     std::vector<IconImage> Icons(WindowId window);
+    // The same, polled until the window has any (it may hand them over after it shows); none once
+    // timeout has passed.
+    std::vector<IconImage> WaitForIcons(WindowId window, std::chrono::milliseconds timeout = kPatience);
     // A UTF8_STRING property such as _NET_STARTUP_ID; nullopt when the window has none.
     std::optional<std::string> Utf8Property(WindowId window, const std::string& name);
 

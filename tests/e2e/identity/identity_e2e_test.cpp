@@ -104,8 +104,9 @@ TEST_P(InstalledGame, WindowCarriesTheEntrysClassEveryIconSizeAndTheLaunchersSta
     EXPECT_EQ(wmClass->first, kId);
 
     // Every size the icon theme has, so that a task switcher at 128 or 256 pixels is sharp; each a
-    // real picture: see-through corners around a solid sheep.
-    const std::vector<e2e::IconImage> icons = desktop.Icons(*window);
+    // real picture: see-through corners around a solid sheep. The window hands them over after its
+    // first frame, all at once.
+    const std::vector<e2e::IconImage> icons = desktop.WaitForIcons(*window);
     std::set<int> sizes;
     for (const e2e::IconImage& icon : icons) {
         SCOPED_TRACE(icon.width);
