@@ -38,7 +38,8 @@ std::string Command(const SoundServer& server, int pipewireQuantum, int fd)
 } // namespace
 
 Recorder::Recorder(const SoundServer& server, int pipewireQuantum, std::chrono::milliseconds timeout)
-    : rateHz_(SoundServer::kRateHz)
+    : rateHz_(SoundServer::kRateHz),
+      quantumFrames_(server.Kind() == SoundServerKind::PipeWire ? static_cast<std::size_t>(pipewireQuantum) : 0)
 {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -81,8 +82,9 @@ void Recorder::Read(int fd)
         if (got <= 0)
             break;
         std::lock_guard<std::mutex> lock(mutex_);
-        pieces_.push_back({at, bytes_.size() / kBytesPerFrame});
+        const std::size_t first = bytes_.size() / kBytesPerFrame;
         bytes_.insert(bytes_.end(), buffer.data(), buffer.data() + got);
+        pieces_.push_back({at, first, bytes_.size() / kBytesPerFrame - first});
     }
     close(fd);
 }
@@ -118,9 +120,13 @@ std::optional<Recorder::Clock::time_point> Recorder::LeftServerAt(std::size_t fr
     };
     // Offsets as time points: the arrival less the time the frames before the piece take to play.
     Clock::time_point offset = arrived - frameTime(frame);
-    for (const Piece& p : pieces_)
-        if (p.at >= arrived - kWindow && p.at <= arrived + kWindow)
-            offset = std::min(offset, p.at - frameTime(p.firstFrame));
+    for (const Piece& p : pieces_) {
+        if (p.at < arrived - kWindow || p.at > arrived + kWindow)
+            continue;
+        // The graph's quantum is no larger than the recorder's, so the last one began this far in.
+        const std::size_t last = quantumFrames_ == 0 ? p.frames : std::min(p.frames, quantumFrames_);
+        offset = std::min(offset, p.at - frameTime(p.firstFrame + p.frames - last));
+    }
     return offset + frameTime(frame);
 }
 

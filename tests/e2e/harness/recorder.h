@@ -47,8 +47,10 @@ public:
     // begins with frame s shows that s had left by t; the server plays at a steady rate, so frame n
     // left at offset + n / rate, and the offset taken is the least that the pieces arriving within a
     // second of the frame allow: late reads of this process make no frame later, and a timeline
-    // that jumps (the server or the recording restarted) is read locally. nullopt before the frame
-    // has been recorded.
+    // that jumps (the server or the recording restarted) is read locally. pw-record hands over whole
+    // quanta and often two in one read: such a piece shows that its last quantum had left by t, or
+    // every frame of a second of them would read one cycle late. nullopt before the frame has been
+    // recorded.
     std::optional<Clock::time_point> LeftServerAt(std::size_t frame) const;
     // What the recorder has written to its standard error, for failure messages.
     std::string Log() const;
@@ -57,10 +59,12 @@ private:
     struct Piece {
         Clock::time_point at;
         std::size_t firstFrame;
+        std::size_t frames;
     };
     void Read(int fd);
 
     int rateHz_;
+    std::size_t quantumFrames_; // the most one cycle of the recorder hands over; 0: not in cycles
     std::unique_ptr<Process> process_;
     std::thread reader_;
     mutable std::mutex mutex_;
