@@ -272,14 +272,15 @@ TEST_P(RecordingTimeline, ShowsTheTimeTheRecordingLostAndOnlyThat) {
         auto at = playedAt(played + kQuantum) + std::chrono::microseconds(played * 7919 % 3000);
         const bool held = at > playedAt(c.stallAt) && at < stallEnd;
         if (held && !pieces.empty() && pieces.back().at == stallEnd) {
-            recorded += kQuantum;  // read with the piece before it
+            pieces.back().frames += kQuantum;  // read with the piece before it
+            recorded += kQuantum;
             continue;
         }
-        pieces.push_back({held ? stallEnd : at, recorded});
+        pieces.push_back({held ? stallEnd : at, recorded, kQuantum});
         recorded += kQuantum;
     }
     const std::size_t where = (c.lostAt ? c.lostAt : kRate) + kQuantum / 2;
-    EXPECT_NEAR(e2e::TimeLostAt(pieces, where, kRate, std::chrono::seconds(1)).count(), c.expectMs, 1.0);
+    EXPECT_NEAR(e2e::TimeLostAt(pieces, where, kRate, kQuantum, std::chrono::seconds(1)).count(), c.expectMs, 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -24,6 +24,15 @@ std::chrono::steady_clock::duration PlayTime(std::size_t frames, int rateHz)
         std::chrono::duration<double>(static_cast<double>(frames) / rateHz));
 }
 
+// A piece's offset as a time point: its arrival less the time the frames before its last quantum
+// take to play. The graph's quantum is no larger than the recorder's, so the last one began this far
+// in; `quantumFrames` 0: a recorder that does not hand over whole cycles.
+std::chrono::steady_clock::time_point Offset(const RecordedPiece& p, int rateHz, std::size_t quantumFrames)
+{
+    const std::size_t last = quantumFrames == 0 ? p.frames : std::min(p.frames, quantumFrames);
+    return p.at - PlayTime(p.firstFrame + p.frames - last, rateHz);
+}
+
 std::string Command(const SoundServer& server, int pipewireQuantum, int fd)
 {
     const std::string sink = SoundServer::kSink;
@@ -44,7 +53,8 @@ std::string Command(const SoundServer& server, int pipewireQuantum, int fd)
 } // namespace
 
 Recorder::Recorder(const SoundServer& server, int pipewireQuantum, std::chrono::milliseconds timeout)
-    : rateHz_(SoundServer::kRateHz)
+    : rateHz_(SoundServer::kRateHz),
+      quantumFrames_(server.Kind() == SoundServerKind::PipeWire ? static_cast<std::size_t>(pipewireQuantum) : 0)
 {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -87,8 +97,9 @@ void Recorder::Read(int fd)
         if (got <= 0)
             break;
         std::lock_guard<std::mutex> lock(mutex_);
-        pieces_.push_back({at, bytes_.size() / kBytesPerFrame});
+        const std::size_t first = bytes_.size() / kBytesPerFrame;
         bytes_.insert(bytes_.end(), buffer.data(), buffer.data() + got);
+        pieces_.push_back({at, first, bytes_.size() / kBytesPerFrame - first});
     }
     close(fd);
 }
@@ -123,17 +134,18 @@ std::optional<Recorder::Clock::time_point> Recorder::LeftServerAt(std::size_t fr
     Clock::time_point offset = arrived - PlayTime(frame, rateHz_);
     for (const Piece& p : pieces_)
         if (p.at >= arrived - kWindow && p.at <= arrived + kWindow)
-            offset = std::min(offset, p.at - PlayTime(p.firstFrame, rateHz_));
+            offset = std::min(offset, Offset(p, rateHz_, quantumFrames_));
     return offset + PlayTime(frame, rateHz_);
 }
 
 std::chrono::duration<double, std::milli> TimeLostAt(const std::vector<RecordedPiece>& pieces, std::size_t frame,
-                                                      int rateHz, std::chrono::milliseconds window)
+                                                      int rateHz, std::size_t quantumFrames,
+                                                      std::chrono::milliseconds window)
 {
     const auto around = std::find_if(pieces.begin(), pieces.end(), [&](const RecordedPiece& p) { return p.firstFrame > frame; });
     if (around == pieces.begin() || around == pieces.end())
         return {};
-    const auto offset = [rateHz](const RecordedPiece& p) { return p.at - PlayTime(p.firstFrame, rateHz); };
+    const auto offset = [&](const RecordedPiece& p) { return Offset(p, rateHz, quantumFrames); };
     const auto from = std::prev(around)->at - window;
     const auto to = around->at + window;
     auto before = offset(*std::prev(around));
@@ -149,7 +161,7 @@ std::chrono::duration<double, std::milli> TimeLostAt(const std::vector<RecordedP
 std::chrono::duration<double, std::milli> Recorder::TimeLostAt(std::size_t frame) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return e2e::TimeLostAt(pieces_, frame, rateHz_, kWindow);
+    return e2e::TimeLostAt(pieces_, frame, rateHz_, quantumFrames_, kWindow);
 }
 
 std::string Recorder::Log() const

@@ -19,19 +19,23 @@ namespace e2e {
 
 class SoundServer;
 
-// A piece of a recording as it reached the test: when, and the first frame it holds.
+// A piece of a recording as it reached the test: when, the first frame it holds, and how many.
 struct RecordedPiece {
     std::chrono::steady_clock::time_point at;
     std::size_t firstFrame;
+    std::size_t frames;
 };
 
 // How much playing time the recording lost at `frame`: frames the server never delivered to the
 // recorder, or the recorder never wrote, make every later piece arrive that much later than the
 // frames before it say. Read as the least offset (arrival less the frames before it at `rateHz`) of
 // the pieces within `window` after the frame less that of the pieces within `window` before it:
-// late reads make no piece earlier, so the least offsets hold. Zero where a side has no piece.
+// late reads make no piece earlier, so the least offsets hold. A piece is dated by the last of the
+// `quantumFrames` cycles it holds (0: a recorder that hands over no whole cycles). Zero where a side
+// has no piece.
 std::chrono::duration<double, std::milli> TimeLostAt(const std::vector<RecordedPiece>& pieces, std::size_t frame,
-                                                      int rateHz, std::chrono::milliseconds window);
+                                                      int rateHz, std::size_t quantumFrames,
+                                                      std::chrono::milliseconds window);
 
 class Recorder {
 public:
@@ -61,8 +65,10 @@ public:
     // begins with frame s shows that s had left by t; the server plays at a steady rate, so frame n
     // left at offset + n / rate, and the offset taken is the least that the pieces arriving within a
     // second of the frame allow: late reads of this process make no frame later, and a timeline
-    // that jumps (the server or the recording restarted) is read locally. nullopt before the frame
-    // has been recorded.
+    // that jumps (the server or the recording restarted) is read locally. pw-record hands over whole
+    // quanta and often two in one read: such a piece shows that its last quantum had left by t, or
+    // every frame of a second of them would read one cycle late. nullopt before the frame has been
+    // recorded.
     std::optional<Clock::time_point> LeftServerAt(std::size_t frame) const;
     // TimeLostAt this recording's frame, over a second either side.
     std::chrono::duration<double, std::milli> TimeLostAt(std::size_t frame) const;
@@ -74,6 +80,7 @@ private:
     void Read(int fd);
 
     int rateHz_;
+    std::size_t quantumFrames_; // the most one cycle of the recorder hands over; 0: not in cycles
     std::unique_ptr<Process> process_;
     std::thread reader_;
     mutable std::mutex mutex_;
