@@ -1,50 +1,75 @@
-// From the bleat call to the first mixer callback that carries the bleat, with the river looping
+// From the bleat call to the first device callback that carries the bleat, with the river looping
 // before it as in the game, on SDL's dummy driver; the first bleat of a kind also decodes it. What a
 // player hears through a sound server is sound_server_bench's.
 #include "MMSystem.h"
 #include "MainUnit.h"
+#include "Resources.h"
+#include "Wave.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 std::atomic<bool> Armed{false};
-std::atomic<Mix_Chunk*> River{nullptr};
+std::atomic<bool> Running{false};
 std::atomic<Clock::rep> HeardAt{0};
+vcl::ChunkPtr Mee; // the bleat as the voice plays it
+SDL_AudioCallback GameFill = nullptr;
 
-// Runs on the audio thread after every mix: the first buffer whose voice plays something other
-// than the river is the first that carries the bleat.
-void AfterMix(void*, Uint8*, int)
+// Runs on the audio thread in place of the game's callback: the first buffer after the call that
+// starts with the bleat's first frames is the first that carries it (a sound starts on a buffer).
+void SDLCALL WatchedFill(void* data, Uint8* stream, int len)
 {
-    if (!Armed.load())
-        return;
-    Mix_Chunk* playing = Mix_Playing(0) ? Mix_GetChunk(0) : nullptr;
-    if (playing != nullptr && playing != River.load()) {
+    GameFill(data, stream, len);
+    Running.store(true);
+    const auto n = static_cast<std::size_t>(std::min<Uint32>(static_cast<Uint32>(len), Mee->Bytes));
+    if (Armed.load() && std::memcmp(stream, Mee->Samples, n) == 0) {
         HeardAt.store(Clock::now().time_since_epoch().count());
         Armed.store(false);
     }
 }
 
+} // namespace
+
+// The game's voice opens its device through this, the executable's own definition coming before
+// SDL's: the callback is wrapped, the device is SDL's.
+extern "C" SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture, const SDL_AudioSpec* desired,
+                                                 SDL_AudioSpec* obtained, int allowed_changes)
+{
+    using Open = SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int);
+    static const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "SDL_OpenAudioDevice"));
+    SDL_AudioSpec wrapped = *desired;
+    GameFill = desired->callback;
+    wrapped.callback = WatchedFill;
+    return real(device, iscapture, &wrapped, obtained, allowed_changes);
+}
+
+namespace {
+
 bool StartRiver()
 {
     static const bool ready = [] {
+        const vcl::HMODULE module = vcl::GetModuleHandleA(nullptr);
+        const vcl::HRSRC mee = vcl::FindResourceA(module, "MEE", "WAVE");
+        Mee = vcl::DecodeWave(vcl::LockResource(vcl::LoadResource(module, mee)), vcl::SizeofResource(module, mee),
+                              vcl::DeviceSpec{});
+        if (!Mee)
+            return false;
         PlayRiver(); // starts opening the device, as the window's show does; the river starts once it is open
         const Uint64 deadline = SDL_GetTicks64() + 2000;
-        while (!Mix_Playing(0) && SDL_GetTicks64() < deadline)
+        while (!Running.load() && SDL_GetTicks64() < deadline)
             SDL_Delay(5);
-        if (!Mix_Playing(0))
-            return false;
-        River.store(Mix_GetChunk(0));
-        Mix_SetPostMix(AfterMix, nullptr);
-        return true;
+        return Running.load();
     }();
     return ready;
 }

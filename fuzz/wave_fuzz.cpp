@@ -1,5 +1,5 @@
 // libFuzzer target: the WAVE decoder, for a device at 44.1 kHz (sounds of that rate copied, of half
-// of it doubled) and at 88.2 kHz. The mixer is not open, so only our own decoder reads the bytes.
+// of it doubled) and at 88.2 kHz. Only our own decoder reads the bytes.
 #include "Wave.h"
 
 #include <cstddef>

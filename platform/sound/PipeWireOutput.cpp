@@ -127,7 +127,7 @@ public:
 
 private:
     struct Command {
-        const Mix_Chunk* chunk;
+        const TChunk* chunk;
         bool loop;
         Uint32 seq;
     };
@@ -248,7 +248,7 @@ private:
     }
 
     // Window thread: queues a command for the next cycle; its number.
-    Uint32 Send(const Mix_Chunk* chunk, bool loop)
+    Uint32 Send(const TChunk* chunk, bool loop)
     {
         const Uint32 seq = ++FSent;
         const Uint32 at = FWritten.load(std::memory_order_relaxed);
@@ -289,7 +289,7 @@ private:
             FFadeLoop = FLoopChunk;
             FFadePos = FPos;
             FFadeLeft = purge && FChunk != nullptr ? kFadeFrames : 0;
-            FChunk = c.chunk != nullptr && c.chunk->alen >= kOutputBytesPerFrame ? c.chunk : nullptr;
+            FChunk = c.chunk != nullptr && c.chunk->Bytes >= kOutputBytesPerFrame ? c.chunk : nullptr;
             FLoopChunk = c.loop;
             FPos = 0;
             FSeq = c.seq;
@@ -305,9 +305,9 @@ private:
         auto* out = static_cast<Uint8*>(data.data);
         Uint32 done = 0;
         while (done < frames && FChunk != nullptr) {
-            const Uint32 length = FChunk->alen / kOutputBytesPerFrame;
+            const Uint32 length = FChunk->Bytes / kOutputBytesPerFrame;
             const Uint32 n = std::min(frames - done, length - FPos);
-            std::memcpy(out + done * kOutputBytesPerFrame, FChunk->abuf + FPos * kOutputBytesPerFrame,
+            std::memcpy(out + done * kOutputBytesPerFrame, FChunk->Samples + FPos * kOutputBytesPerFrame,
                         n * kOutputBytesPerFrame);
             FPos += n;
             done += n;
@@ -320,12 +320,12 @@ private:
             }
         }
         for (; done < frames && FFadeLeft > 0; ++done, --FFadeLeft) {
-            const Uint32 length = FFade->alen / kOutputBytesPerFrame;
+            const Uint32 length = FFade->Bytes / kOutputBytesPerFrame;
             if (FFadePos >= length && !FFadeLoop)
                 break;
             FFadePos %= length;
             Sint16 frame[kOutputChannels];
-            std::memcpy(frame, FFade->abuf + FFadePos++ * kOutputBytesPerFrame, kOutputBytesPerFrame);
+            std::memcpy(frame, FFade->Samples + FFadePos++ * kOutputBytesPerFrame, kOutputBytesPerFrame);
             for (Sint16& sample : frame)
                 sample = static_cast<Sint16>(sample * FFadeLeft / kFadeFrames);
             std::memcpy(out + done * kOutputBytesPerFrame, frame, kOutputBytesPerFrame);
@@ -365,11 +365,11 @@ private:
     std::deque<std::pair<Uint32, Sound>> FHeld; // what a cycle may still read
 
     // The real-time thread's own.
-    const Mix_Chunk* FFade = nullptr; // what a purge fades out, from FFadePos, for FFadeLeft frames
+    const TChunk* FFade = nullptr; // what a purge fades out, from FFadePos, for FFadeLeft frames
     bool FFadeLoop = false;
     Uint32 FFadePos = 0;
     int FFadeLeft = 0;
-    const Mix_Chunk* FChunk = nullptr;
+    const TChunk* FChunk = nullptr;
     bool FLoopChunk = false;
     Uint32 FPos = 0;
     Uint32 FSeq = 0;

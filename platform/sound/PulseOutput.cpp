@@ -119,16 +119,16 @@ public:
 
     void Play(Sound sound, bool loop) override
     {
-        const Mix_Chunk* chunk = sound.get(); // the server keeps a copy of what is written
+        const TChunk* chunk = sound.get(); // the server keeps a copy of what is written
         TPulseLock lock(*FConnection);
         // After a one-shot that was waited for, from its last frame (the sink has read at least as far
         // as when the server said, just before); else at once, from the first frame it has not taken.
         const Sint64 after = FFollow && FPlaced ? std::max<Sint64>(0, FEnd - FReadAt) : 0;
         FFollow = false;
-        FActive = chunk != nullptr && chunk->alen >= kOutputBytesPerFrame;
+        FActive = chunk != nullptr && chunk->Bytes >= kOutputBytesPerFrame;
         FChunk = FActive ? chunk : nullptr;
         FLoop = loop;
-        FLength = FActive ? Sint64{chunk->alen - chunk->alen % kOutputBytesPerFrame} : 0;
+        FLength = FActive ? Sint64{chunk->Bytes - chunk->Bytes % kOutputBytesPerFrame} : 0;
         Cut(after, std::max(loop ? Bytes(kQueueFrames) : FLength, Bytes(kCoverFrames)));
     }
 
@@ -304,7 +304,7 @@ private:
             if (offset >= FLength)
                 break;
             Sint16 frame[kOutputChannels];
-            SDL_memcpy(frame, FChunk->abuf + offset, kOutputBytesPerFrame);
+            SDL_memcpy(frame, FChunk->Samples + offset, kOutputBytesPerFrame);
             for (int c = 0; c < kOutputChannels; ++c)
                 faded[i * kOutputChannels + c] = static_cast<Sint16>(frame[c] * (kFadeFrames - i) / kFadeFrames);
         }
@@ -334,7 +334,7 @@ private:
         while (bytes > 0) {
             const bool sounding = FChunk != nullptr && (FLoop || FPos < FLength);
             const Sint64 n = sounding ? std::min(bytes, FLength - FPos) : std::min<Sint64>(bytes, sizeof silence);
-            Write(sounding ? FChunk->abuf + FPos : silence, static_cast<std::size_t>(n), offset, seek);
+            Write(sounding ? FChunk->Samples + FPos : silence, static_cast<std::size_t>(n), offset, seek);
             if (sounding)
                 FPos = FLoop ? (FPos + n) % FLength : FPos + n;
             seek = PA_SEEK_RELATIVE;
@@ -357,7 +357,7 @@ private:
     std::atomic<long> FLoopThread{0}; // the main loop's thread, which writes the queue
     Sint64 FFadeAhead = Bytes(kFadeAheadFramesPulseAudio);
     // The voice, guarded by the main loop's lock; indexes are bytes of the stream from its start.
-    const Mix_Chunk* FChunk = nullptr;
+    const TChunk* FChunk = nullptr;
     Sint64 FLength = 0;   // its whole frames, in bytes
     bool FLoop = false;
     Sint64 FPos = 0;      // the chunk's byte that the next write goes on with

@@ -12,9 +12,9 @@ namespace {
 // A one-shot waits this much beyond its length before it gives up on a stalled device.
 constexpr Uint32 kStallMarginMs = 500;
 
-Uint32 LengthMs(const Mix_Chunk& chunk)
+Uint32 LengthMs(const TChunk& chunk)
 {
-    return static_cast<Uint32>(Uint64{chunk.alen} * 1000 / (kOutputRateHz * kOutputBytesPerFrame));
+    return static_cast<Uint32>(Uint64{chunk.Bytes} * 1000 / (kOutputRateHz * kOutputBytesPerFrame));
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 
 #include "SoundOutput.h"
 
-#include <SDL_mixer.h>
 
 #include <condition_variable>
 #include <memory>

@@ -1,6 +1,6 @@
 // TSoundDevice's opener thread: finds a driver, watches the device, and opens one again whenever
 // there is none, for as long as the game runs.
-#include "MixerOutput.h"
+#include "SdlOutput.h"
 #include "NameList.h"
 #include "PipeWireOutput.h"
 #include "PulseOutput.h"
@@ -75,7 +75,7 @@ std::unique_ptr<TSoundOutput> OpenDriver(const std::string& driver, std::string&
         return OpenPulseOutput(kPulseLimitMs, why);
     if (driver == "pipewire")
         return OpenPipeWireOutput(kPipeWireLimitMs, why);
-    return OpenMixerOutput(driver, why);
+    return OpenSdlOutput(driver, why);
 }
 
 // The first driver that opens; else null, with each driver's reason.

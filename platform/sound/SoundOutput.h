@@ -1,7 +1,7 @@
 // TSoundOutput: one voice on an opened sound device; the part of PlaySoundA that depends on the device.
 #pragma once
 
-#include <SDL_mixer.h>
+#include "Wave.h"
 
 #include <memory>
 
@@ -17,7 +17,7 @@ inline constexpr int kOutputBytesPerFrame = 4; // signed 16-bit samples in the m
 // above.
 class TSoundOutput {
 public:
-    using Sound = std::shared_ptr<const Mix_Chunk>;
+    using Sound = std::shared_ptr<const TChunk>;
 
     virtual ~TSoundOutput() = default;
     // Cuts what is heard and starts `chunk` from its beginning, repeated without end when `loop`.

@@ -1,4 +1,4 @@
-// Decoding RIFF WAVE images into mixer chunks in the device's format, and the layer's default sound.
+// Decoding RIFF WAVE images into chunks in the device's format, and the layer's default sound.
 #include "Wave.h"
 #include "Bytes.h"
 
@@ -6,27 +6,28 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <numbers>
 
 namespace vcl {
 namespace {
 
-// A chunk that owns `samples`, freed by Mix_FreeChunk like one the mixer made.
-ChunkPtr OwningChunk(Sint16* samples, Uint32 bytes)
+// A chunk that owns `samples` (SDL_malloc'd); they are freed when it cannot be made.
+ChunkPtr OwningChunk(void* samples, Uint32 bytes)
 {
-    auto* chunk = static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk)));
-    if (chunk == nullptr) {
+    try {
+        return std::make_unique<TChunk>(static_cast<Uint8*>(samples), bytes);
+    } catch (const std::bad_alloc&) {
         SDL_free(samples);
         return nullptr;
     }
-    *chunk = Mix_Chunk{1, reinterpret_cast<Uint8*>(samples), bytes, MIX_MAX_VOLUME};
-    return ChunkPtr(chunk);
 }
 
-// Plain PCM at the device's rate or exactly half of it, converted here: SDL's general resampler
-// spends tens of milliseconds, and a buffer four times the sound, on a few seconds of river, and the
-// river is wanted before the window shows. Null when the image is not of this simple kind.
-ChunkPtr DecodeSimple(const unsigned char* bytes, std::size_t size, const DeviceSpec& device)
+// Plain PCM of 8 or 16 bits, mono or stereo, at the device's rate or exactly half of it: what the
+// game's sounds are, converted here for every voice alike. SDL's general resampler would spend tens
+// of milliseconds, and a buffer four times the sound, on a few seconds of river, and the river is
+// wanted before the window shows. Null when the image is of any other kind.
+ChunkPtr DecodePcm(const unsigned char* bytes, std::size_t size, const DeviceSpec& device)
 {
     if (device.format != AUDIO_S16SYS || SDL_BYTEORDER != SDL_LIL_ENDIAN || device.channels != 2)
         return nullptr;
@@ -100,14 +101,7 @@ ChunkPtr DecodeWave(const void* data, std::size_t limit, const DeviceSpec& devic
     if (riffBytes >= kMaxRiffBytes)
         return nullptr;
     const std::size_t size = std::min<std::size_t>(limit, riffBytes + std::size_t{8});
-    if (ChunkPtr simple = DecodeSimple(bytes, size, device))
-        return simple;
-    ChunkPtr chunk(Mix_LoadWAV_RW(SDL_RWFromConstMem(data, static_cast<int>(size)), 1));
-    // The converter's buffer is several times the sound it holds; keep only the sound.
-    if (chunk && chunk->allocated && chunk->alen > 0)
-        if (auto* fitted = static_cast<Uint8*>(SDL_realloc(chunk->abuf, chunk->alen)))
-            chunk->abuf = fitted;
-    return chunk;
+    return DecodePcm(bytes, size, device);
 }
 
 std::vector<unsigned char> MakeDefaultWave()

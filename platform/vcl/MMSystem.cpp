@@ -43,7 +43,6 @@ TSoundDevice::Sound SoundAt(const void* data)
     auto it = resources.find(resource);
     if (it != resources.end())
         return it->second;
-    // A failure is not kept: SDL_mixer decodes the uncommon encodings only while it has a device.
     TSoundDevice::Sound sound = Shared(DecodeWave(resource->data, resource->size, kDevice));
     FreeResource(resource); // decoded: the stored bytes are read no more
     if (sound)

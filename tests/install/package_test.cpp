@@ -76,9 +76,11 @@ TEST(Package, ControlFieldsComputeTheLibrariesAndNameTheFonts)
 
     // dpkg-shlibdeps gives the libraries with the versions the binary needs.
     const std::string depends = field("Depends");
-    for (const char* library : {"libc6 (>= ", "libsdl2-2.0-0 (>= ", "libsdl2-ttf-2.0-0 (>= ", "libsdl2-mixer-2.0-0 (>= ",
-                                "libfontconfig1 (>= ", "libx11-6", "fonts-liberation | fonts-liberation2"})
+    for (const char* library : {"libc6 (>= ", "libsdl2-2.0-0 (>= ", "libsdl2-ttf-2.0-0 (>= ", "libfontconfig1 (>= ",
+                                "libx11-6", "fonts-liberation | fonts-liberation2"})
         EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
+    // The voices feed the devices themselves: no mixer library and its decoders to load.
+    EXPECT_EQ(depends.find("libsdl2-mixer"), std::string::npos) << depends;
     EXPECT_NE(field("Recommends").find("fonts-comfortaa"), std::string::npos);
 
     // The home page the software centre shows, from the metainfo of the plain install.

@@ -36,7 +36,7 @@ Pcm ReadRaw(const std::string& path);
 Pcm ReadRawAfterExit(const std::string& path);
 // How many whole frames the file holds now, without reading it.
 std::size_t RawFrames(const std::string& path);
-// A RIFF WAVE image converted to the device format by SDL_AudioCVT, as the mixer converts it (the
+// A RIFF WAVE image converted to the device format by SDL_AudioCVT, as SDL converts it (the
 // layer widens a sound at half the device's rate itself, which differs from this by very little).
 // Throws std::runtime_error naming SDL's reason when the image cannot be read.
 Pcm ToDeviceFormat(const void* riff, std::size_t bytes);

@@ -47,7 +47,7 @@ void PrintTo(const WaveCase& c, std::ostream* out)
 
 class LyingWave : public testing::TestWithParam<WaveCase> {};
 
-// The mixer is not open here, so nothing but our own decoder reads the bytes.
+// Only our own decoder reads the bytes: no library parses a WAVE for us.
 TEST_P(LyingWave, IsNotPlayed)
 {
     const WaveCase& c = GetParam();
@@ -73,7 +73,7 @@ TEST(Wave, TheGoodOneDecodesEveryFrame)
     const Bytes b = GoodWave();
     ChunkPtr chunk = DecodeWave(b.data(), b.size(), DeviceSpec{});
     ASSERT_NE(chunk, nullptr);
-    EXPECT_EQ(chunk->alen, 400u);
+    EXPECT_EQ(chunk->Bytes, 400u);
 }
 
 } // namespace
