@@ -1,11 +1,11 @@
-// The connection to the Wayland compositor: globals, outputs, libdecor's context, and reading events.
+// The connection to the Wayland compositor: globals, outputs, the shell's pings, and reading events.
 #include "WaylandDisplay.h"
 #include "StdDescriptors.h"
 #include "Exception.h"
 #include "WaylandSeat.h"
 
-#include <libdecor.h>
 #include <wayland-client.h>
+#include <xdg-shell-client-protocol.h>
 
 #include <poll.h>
 #include <unistd.h>
@@ -37,14 +37,14 @@ constexpr std::uint32_t kCompositorVersion = 4;
 constexpr std::uint32_t kShmVersion = 1;
 constexpr std::uint32_t kOutputVersion = 2;
 constexpr std::uint32_t kSeatVersion = 4;
+constexpr std::uint32_t kShellVersion = 1;
+constexpr std::uint32_t kSubcompositorVersion = 1;
 
-void DecorationErrorSeen(libdecor*, libdecor_error, const char* message)
+// A client that does not answer the shell's ping is taken for hung.
+void Ping(void*, xdg_wm_base* shell, std::uint32_t serial)
 {
-    if (TWaylandDisplay* display = TWaylandDisplay::Current(); display != nullptr && display->DecorationError.empty())
-        display->DecorationError = message != nullptr ? message : "libdecor failed";
+    xdg_wm_base_pong(shell, serial);
 }
-
-libdecor_interface DecorationInterface{DecorationErrorSeen, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
 
 } // namespace
 
@@ -73,10 +73,11 @@ TWaylandDisplay::~TWaylandDisplay()
 {
     if (FDisplay == nullptr)
         return;
-    // libdecor's plugin holds seats and outputs of its own: it goes first.
-    if (FDecor != nullptr)
-        libdecor_unref(FDecor);
     FSeat.reset();
+    if (FShell != nullptr)
+        xdg_wm_base_destroy(FShell);
+    if (FSubcompositor != nullptr)
+        wl_subcompositor_destroy(FSubcompositor);
     for (const auto& output : FOutputs)
         wl_output_destroy(output->Output);
     if (FShm != nullptr)
@@ -118,17 +119,10 @@ void TWaylandDisplay::Connect()
     };
     need(FCompositor != nullptr, "wl_compositor 4");
     need(FShm != nullptr, "wl_shm");
-    need(FHasShell, "xdg_wm_base");
-    need(FHasSubcompositor, "wl_subcompositor");
+    need(FShell != nullptr, "xdg_wm_base");
+    need(FSubcompositor != nullptr, "wl_subcompositor");
     if (!missing.empty())
         throw Exception("the Wayland compositor at " + FName + " offers no " + missing);
-    FDecor = libdecor_new(FDisplay, &DecorationInterface);
-    // libdecor and its plugin each list the globals and wait for the compositor's answer.
-    for (int i = 0; i < 2; ++i)
-        if (wl_display_roundtrip(FDisplay) < 0)
-            throw Exception("the Wayland compositor at " + FName + " broke the connection");
-    if (!DecorationError.empty())
-        throw Exception("no window decorations on the Wayland compositor at " + FName + ": " + DecorationError);
 }
 
 int TWaylandDisplay::OutputScale() const
@@ -237,10 +231,12 @@ void TWaylandDisplay::Global(void* data, wl_registry* registry, std::uint32_t na
         self->FCompositorVersion = std::min(version, kCompositorVersion);
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
         self->FShm = static_cast<wl_shm*>(bind(&wl_shm_interface, kShmVersion));
-    } else if (std::strcmp(interface, "xdg_wm_base") == 0) {
-        self->FHasShell = true;
+    } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
+        static const xdg_wm_base_listener shellListener{Ping};
+        self->FShell = static_cast<xdg_wm_base*>(bind(&xdg_wm_base_interface, kShellVersion));
+        xdg_wm_base_add_listener(self->FShell, &shellListener, nullptr);
     } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
-        self->FHasSubcompositor = true;
+        self->FSubcompositor = static_cast<wl_subcompositor*>(bind(&wl_subcompositor_interface, kSubcompositorVersion));
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         static const wl_output_listener outputListener{OutputGeometry, OutputMode, OutputDone, OutputScaleChanged,
                                                             nullptr, nullptr};

@@ -1,5 +1,5 @@
-// TWaylandDisplay: the game's own connection to a Wayland compositor: its globals, outputs and
-// decorations, and reading what it sends.
+// TWaylandDisplay: the game's own connection to a Wayland compositor: its globals and outputs, and
+// reading what it sends.
 #pragma once
 
 #include <SDL.h>
@@ -14,7 +14,8 @@ struct wl_registry;
 struct wl_compositor;
 struct wl_shm;
 struct wl_output;
-struct libdecor;
+struct wl_subcompositor;
+struct xdg_wm_base;
 
 namespace vcl {
 
@@ -39,7 +40,8 @@ public:
     wl_compositor* Compositor() const { return FCompositor; }
     std::uint32_t CompositorVersion() const { return FCompositorVersion; }
     wl_shm* Shm() const { return FShm; }
-    libdecor* Decorations() const { return FDecor; }
+    xdg_wm_base* Shell() const { return FShell; }
+    wl_subcompositor* Subcompositor() const { return FSubcompositor; }
     TWaylandSeat* Seat() const { return FSeat.get(); }
 
     // The largest scale among the outputs (at least 1), and the size of that output in its own
@@ -90,15 +92,10 @@ private:
     wl_compositor* FCompositor = nullptr;
     std::uint32_t FCompositorVersion = 0;
     wl_shm* FShm = nullptr;
-    bool FHasShell = false;
-    bool FHasSubcompositor = false;
+    xdg_wm_base* FShell = nullptr;
+    wl_subcompositor* FSubcompositor = nullptr;
     std::vector<std::unique_ptr<TOutput>> FOutputs;
     std::unique_ptr<TWaylandSeat> FSeat;
-    libdecor* FDecor = nullptr;
-
-public:
-    // What libdecor reported as wrong, empty while nothing is.
-    std::string DecorationError;
 };
 
 } // namespace vcl

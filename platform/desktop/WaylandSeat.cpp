@@ -92,6 +92,8 @@ TWaylandSeat::~TWaylandSeat()
 
 void TWaylandSeat::Forget(const TWaylandWindow* window)
 {
+    if (FTitleBarWindow == window)
+        FTitleBarWindow = nullptr;
     if (FPointerWindow == window) {
         FPointerWindow = nullptr;
         FButtons = 0;
@@ -201,9 +203,8 @@ TWaylandSeat::TArrow TWaylandSeat::LoadArrow(int scale)
             false};
 }
 
-void TWaylandSeat::ShowCursor(std::uint32_t serial)
+void TWaylandSeat::ShowCursor(std::uint32_t serial, int scale)
 {
-    const int scale = FPointerWindow->BufferScale();
     if (FArrow.Buffer == nullptr || FArrowScale != scale) {
         if (FArrow.Owned)
             wl_buffer_destroy(FArrow.Buffer);
@@ -225,14 +226,20 @@ void TWaylandSeat::PointerEnter(void* data, wl_pointer*, std::uint32_t serial, w
                                 std::int32_t y)
 {
     auto* self = static_cast<TWaylandSeat*>(data);
-    // Every pointer of the client hears of every surface, libdecor's title bar among them.
+    self->FPointerX = wl_fixed_to_double(x);
+    self->FPointerY = wl_fixed_to_double(y);
+    // A title bar is the window's, but no part of what the form sees.
+    self->FTitleBarWindow = TWaylandWindow::OfTitleBar(surface);
+    if (self->FTitleBarWindow != nullptr) {
+        self->ShowCursor(serial, self->FTitleBarWindow->BufferScale());
+        self->FTitleBarWindow->TitleBarHover(self->FPointerX, self->FPointerY);
+        return;
+    }
     self->FPointerWindow = TWaylandWindow::Of(surface);
     if (self->FPointerWindow == nullptr)
         return;
-    self->FPointerX = wl_fixed_to_double(x);
-    self->FPointerY = wl_fixed_to_double(y);
     self->FLastMotion = self->DevicePoint();
-    self->ShowCursor(serial);
+    self->ShowCursor(serial, self->FPointerWindow->BufferScale());
     PushWindowEvent(self->FPointerWindow, SDL_WINDOWEVENT_ENTER);
     self->PushMotion();
 }
@@ -240,6 +247,9 @@ void TWaylandSeat::PointerEnter(void* data, wl_pointer*, std::uint32_t serial, w
 void TWaylandSeat::PointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface*)
 {
     auto* self = static_cast<TWaylandSeat*>(data);
+    if (self->FTitleBarWindow != nullptr)
+        self->FTitleBarWindow->TitleBarHover(-1, -1);
+    self->FTitleBarWindow = nullptr;
     if (self->FPointerWindow != nullptr)
         PushWindowEvent(self->FPointerWindow, SDL_WINDOWEVENT_LEAVE);
     self->FPointerWindow = nullptr;
@@ -249,17 +259,24 @@ void TWaylandSeat::PointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surfa
 void TWaylandSeat::PointerMotion(void* data, wl_pointer*, std::uint32_t, std::int32_t x, std::int32_t y)
 {
     auto* self = static_cast<TWaylandSeat*>(data);
-    if (self->FPointerWindow == nullptr)
-        return;
     self->FPointerX = wl_fixed_to_double(x);
     self->FPointerY = wl_fixed_to_double(y);
+    if (self->FTitleBarWindow != nullptr)
+        self->FTitleBarWindow->TitleBarHover(self->FPointerX, self->FPointerY);
+    if (self->FPointerWindow == nullptr)
+        return;
     self->PushMotion();
 }
 
-void TWaylandSeat::PointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button,
+void TWaylandSeat::PointerButton(void* data, wl_pointer*, std::uint32_t serial, std::uint32_t, std::uint32_t button,
                                  std::uint32_t state)
 {
     auto* self = static_cast<TWaylandSeat*>(data);
+    if (self->FTitleBarWindow != nullptr) {
+        self->FTitleBarWindow->TitleBarButton(self->FSeat, serial, button, state == WL_POINTER_BUTTON_STATE_PRESSED,
+                                              self->FPointerX, self->FPointerY);
+        return;
+    }
     const Uint8 which = SdlButton(button);
     if (self->FPointerWindow == nullptr || which == 0)
         return;

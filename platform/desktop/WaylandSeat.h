@@ -67,7 +67,7 @@ private:
     // The pointer's place in the window's device pixels.
     SDL_Point DevicePoint() const;
     void PushMotion();
-    void ShowCursor(std::uint32_t serial);
+    void ShowCursor(std::uint32_t serial, int scale);
     struct TArrow {
         wl_buffer* Buffer = nullptr;
         SDL_Point Size{0, 0};
@@ -90,6 +90,7 @@ private:
     wl_keyboard* FKeyboard = nullptr;
 
     TWaylandWindow* FPointerWindow = nullptr;
+    TWaylandWindow* FTitleBarWindow = nullptr; // whose title bar the pointer is over
     double FPointerX = 0;
     double FPointerY = 0;
     SDL_Point FLastMotion{0, 0};

@@ -1,13 +1,14 @@
-// A Wayland window of our own: its surface and libdecor frame, the compositor's configurations,
-// closing, and its pixels through shared-memory buffers.
+// A Wayland window of our own: its surface, xdg-shell toplevel and title bar, the compositor's
+// configurations, closing, and its pixels through shared-memory buffers.
 #include "WaylandWindow.h"
 #include "Exception.h"
 #include "WaylandDisplay.h"
 #include "WaylandSeat.h"
 #include "WindowIdentity.h"
 
-#include <libdecor.h>
+#include <linux/input-event-codes.h>
 #include <wayland-client.h>
+#include <xdg-shell-client-protocol.h>
 
 namespace vcl {
 namespace {
@@ -16,8 +17,9 @@ namespace {
 // keep the game from starting on X11 instead.
 constexpr Uint64 kConfigureWaitMs = 10000;
 
-// Marks the surfaces that are windows of ours among those the seat hears of.
+// Mark the surfaces that are windows of ours, and their title bars, among those the seat hears of.
 const char* const kSurfaceTag = "vusk window";
+const char* const kTitleBarTag = "vusk title bar";
 
 Uint32 NextId = 1;
 
@@ -51,46 +53,46 @@ TWaylandWindow* TWaylandWindow::Of(wl_surface* surface)
     return static_cast<TWaylandWindow*>(wl_surface_get_user_data(surface));
 }
 
+TWaylandWindow* TWaylandWindow::OfTitleBar(wl_surface* surface)
+{
+    if (surface == nullptr || wl_proxy_get_tag(reinterpret_cast<wl_proxy*>(surface)) != &kTitleBarTag)
+        return nullptr;
+    return static_cast<TWaylandWindow*>(wl_surface_get_user_data(surface));
+}
+
 void TWaylandWindow::Map()
 {
-    static libdecor_frame_interface frameInterface{Configure, CloseAsked, CommitAsked, DismissPopup, {}, {}, {},
-                                                   {}, {}, {}, {}, {}, {}, {}};
+    static const xdg_surface_listener surfaceListener{SurfaceConfigure};
+    static const xdg_toplevel_listener toplevelListener{ToplevelConfigure, CloseAsked, nullptr, nullptr};
     TWaylandDisplay* display = TWaylandDisplay::Current();
     FSurface = wl_compositor_create_surface(display->Compositor());
     wl_proxy_set_tag(reinterpret_cast<wl_proxy*>(FSurface), &kSurfaceTag);
     wl_surface_set_user_data(FSurface, this);
     wl_surface_set_buffer_scale(FSurface, FBufferScale);
-    FFrame = libdecor_decorate(display->Decorations(), FSurface, &frameInterface, this);
-    if (FFrame == nullptr) {
-        Unmap();
-        throw EOutOfResources("couldn't decorate the window \"" + FTitle + "\" on Wayland: " +
-                              (display->DecorationError.empty() ? "libdecor refused" : display->DecorationError));
-    }
-    libdecor_frame_set_title(FFrame, FTitle.c_str());
-    libdecor_frame_set_app_id(FFrame, DesktopApplicationId().c_str());
-    // One size: nothing to resize, maximise or fill the screen with. Moving, minimising and
-    // closing stay, as for a dialog frame on X11.
-    libdecor_frame_unset_capabilities(FFrame,
-                                      static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE |
-                                                                         LIBDECOR_ACTION_FULLSCREEN));
+    FShellSurface = xdg_wm_base_get_xdg_surface(display->Shell(), FSurface);
+    xdg_surface_add_listener(FShellSurface, &surfaceListener, this);
+    FToplevel = xdg_surface_get_toplevel(FShellSurface);
+    xdg_toplevel_add_listener(FToplevel, &toplevelListener, this);
+    xdg_toplevel_set_title(FToplevel, FTitle.c_str());
+    xdg_toplevel_set_app_id(FToplevel, DesktopApplicationId().c_str());
+    // The compositor draws no frame for a client that asks for none: the window brings its own bar.
+    FTitleBar = std::make_unique<TWaylandTitleBar>(FSurface, FBufferScale, &kTitleBarTag, this);
+    FTitleBar->SetTitle(FTitle);
     CommitSize();
     // The first commit, without a buffer: the compositor answers with the window's first
     // configuration, and shows nothing until the first picture is attached.
-    libdecor_frame_map(FFrame);
+    wl_surface_commit(FSurface);
     const Uint64 deadline = SDL_GetTicks64() + kConfigureWaitMs;
-    while (!FConfigured && display->DecorationError.empty()) {
+    while (!FConfigured) {
         const Uint64 now = SDL_GetTicks64();
         if (now >= deadline)
             break;
         display->Wait(static_cast<int>(deadline - now));
     }
     if (!FConfigured) {
-        const std::string reason = display->DecorationError.empty()
-                                       ? "the compositor did not configure it within " +
-                                             std::to_string(kConfigureWaitMs / 1000) + " s"
-                                       : display->DecorationError;
         Unmap();
-        throw EOutOfResources("couldn't make the window \"" + FTitle + "\" on Wayland: " + reason);
+        throw EOutOfResources("couldn't make the window \"" + FTitle + "\" on Wayland: the compositor did not configure it within " +
+                              std::to_string(kConfigureWaitMs / 1000) + " s");
     }
 }
 
@@ -99,13 +101,18 @@ void TWaylandWindow::Unmap()
     if (TWaylandDisplay* display = TWaylandDisplay::Current()) {
         if (display->Seat() != nullptr)
             display->Seat()->Forget(this);
-        if (FFrame != nullptr)
-            libdecor_frame_unref(FFrame);
+        FTitleBar.reset();
+        if (FToplevel != nullptr)
+            xdg_toplevel_destroy(FToplevel);
+        if (FShellSurface != nullptr)
+            xdg_surface_destroy(FShellSurface);
         if (FSurface != nullptr)
             wl_surface_destroy(FSurface);
         display->Flush();
     }
-    FFrame = nullptr;
+    FTitleBar.reset();
+    FToplevel = nullptr;
+    FShellSurface = nullptr;
     FSurface = nullptr;
     FConfigured = false;
     FPresented = false;
@@ -122,33 +129,36 @@ SDL_Point TWaylandWindow::Points() const
 void TWaylandWindow::CommitSize()
 {
     const SDL_Point points = Points();
+    constexpr int bar = TWaylandTitleBar::kHeightPt;
     // Every pixel is opaque: the compositor draws nothing below the window.
     wl_region* opaque = wl_compositor_create_region(TWaylandDisplay::Current()->Compositor());
     wl_region_add(opaque, 0, 0, points.x, points.y);
     wl_surface_set_opaque_region(FSurface, opaque);
     wl_region_destroy(opaque);
-    libdecor_frame_set_min_content_size(FFrame, points.x, points.y);
-    libdecor_frame_set_max_content_size(FFrame, points.x, points.y);
-    if (!FConfigured)
-        return;
-    libdecor_state* state = libdecor_state_new(points.x, points.y);
-    libdecor_frame_commit(FFrame, state, nullptr);
-    libdecor_state_free(state);
+    // One size: nothing to resize, maximise or fill the screen with. The window's bounds take in
+    // the bar above it, for the compositor's placing and snapping.
+    xdg_toplevel_set_min_size(FToplevel, points.x, points.y + bar);
+    xdg_toplevel_set_max_size(FToplevel, points.x, points.y + bar);
+    xdg_surface_set_window_geometry(FShellSurface, 0, -bar, points.x, points.y + bar);
+    FTitleBar->SetWidth(points.x);
 }
 
 void TWaylandWindow::SetTitle(const std::string& title)
 {
     FTitle = title;
-    if (FFrame != nullptr)
-        libdecor_frame_set_title(FFrame, FTitle.c_str());
+    if (FToplevel == nullptr)
+        return;
+    xdg_toplevel_set_title(FToplevel, FTitle.c_str());
+    FTitleBar->SetTitle(FTitle);
+    TitleBarChanged();
 }
 
 void TWaylandWindow::SetClientSize(int width, int height)
 {
     FWidth = width;
     FHeight = height;
-    // The new size and the decorations drawn for it reach the screen with the next picture.
-    if (FFrame != nullptr)
+    // The new size and the bar drawn for it reach the screen with the next picture.
+    if (FToplevel != nullptr)
         CommitSize();
 }
 
@@ -167,10 +177,10 @@ SDL_Rect TWaylandWindow::WorkArea() const
 
 void TWaylandWindow::UndoForcedState()
 {
-    if (FFrame == nullptr)
+    if (FToplevel == nullptr)
         return;
-    libdecor_frame_unset_maximized(FFrame);
-    libdecor_frame_unset_fullscreen(FFrame);
+    xdg_toplevel_unset_maximized(FToplevel);
+    xdg_toplevel_unset_fullscreen(FToplevel);
 }
 
 void TWaylandWindow::Show()
@@ -206,8 +216,49 @@ void TWaylandWindow::Present()
 {
     if (!FShown || FSurface == nullptr)
         return;
+    // The bar's commit waits for the window's, which shows both at once.
+    FTitleBar->Update();
     FBuffers.Present(FSurface);
     FPresented = true;
+}
+
+void TWaylandWindow::TitleBarChanged()
+{
+    if (FPresented && FTitleBar->Update()) {
+        wl_surface_commit(FSurface);
+        TWaylandDisplay::Current()->Flush();
+    }
+}
+
+void TWaylandWindow::TitleBarHover(double x, double y)
+{
+    FTitleBar->SetHover(FTitleBar->PartAt(x, y));
+    TitleBarChanged();
+}
+
+void TWaylandWindow::TitleBarButton(wl_seat* seat, std::uint32_t serial, std::uint32_t button, bool down, double x,
+                                    double y)
+{
+    using TPart = TWaylandTitleBar::TPart;
+    const TPart part = FTitleBar->PartAt(x, y);
+    if (button == BTN_LEFT && down) {
+        if (part == TPart::Title)
+            xdg_toplevel_move(FToplevel, seat, serial);
+        else
+            FTitleBar->SetPressed(part);
+    } else if (button == BTN_LEFT) {
+        // A button acts when released over itself, as desktops' buttons do.
+        const TPart pressed = FTitleBar->Pressed();
+        FTitleBar->SetPressed(TPart::None);
+        if (pressed == part && part == TPart::Close)
+            PushWindowEvent(FId, SDL_WINDOWEVENT_CLOSE);
+        else if (pressed == part && part == TPart::Minimize)
+            xdg_toplevel_set_minimized(FToplevel);
+    } else if (button == BTN_RIGHT && down && part == TPart::Title) {
+        xdg_toplevel_show_window_menu(FToplevel, seat, serial, static_cast<std::int32_t>(x),
+                                      static_cast<std::int32_t>(y) - TWaylandTitleBar::kHeightPt);
+    }
+    TitleBarChanged();
 }
 
 int TWaylandWindow::AskedScale()
@@ -220,44 +271,39 @@ TDesktopRoom TWaylandWindow::Room()
     return {TWaylandDisplay::Current()->OutputSize(), {0, 0}, "the output"};
 }
 
-// ---- libdecor's frame
+// ---- The shell's configurations
 
-void TWaylandWindow::Configure(libdecor_frame* frame, libdecor_configuration* configuration, void* data)
+void TWaylandWindow::SurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial)
 {
     auto* self = static_cast<TWaylandWindow*>(data);
-    const SDL_Point points = self->Points();
-    libdecor_state* state = libdecor_state_new(points.x, points.y);
-    libdecor_frame_commit(frame, state, configuration);
-    libdecor_state_free(state);
+    xdg_surface_ack_configure(surface, serial);
     self->FConfigured = true;
     // The answer to the configuration counts from the surface's next commit.
     if (self->FPresented)
         wl_surface_commit(self->FSurface);
-    libdecor_window_state windowState = LIBDECOR_WINDOW_STATE_NONE;
-    if (libdecor_configuration_get_window_state(configuration, &windowState) &&
-        (windowState & (LIBDECOR_WINDOW_STATE_MAXIMIZED | LIBDECOR_WINDOW_STATE_FULLSCREEN)) != 0)
-        self->UndoForcedState();
 }
 
-void TWaylandWindow::CloseAsked(libdecor_frame*, void* data)
+void TWaylandWindow::ToplevelConfigure(void* data, xdg_toplevel*, std::int32_t, std::int32_t, wl_array* states)
+{
+    // The size asked is not taken: the window has one size. A forced state is undone.
+    auto* self = static_cast<TWaylandWindow*>(data);
+    bool active = false, forced = false;
+    const auto* state = static_cast<const std::uint32_t*>(states->data);
+    for (std::size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i) {
+        active |= state[i] == XDG_TOPLEVEL_STATE_ACTIVATED;
+        forced |= state[i] == XDG_TOPLEVEL_STATE_MAXIMIZED || state[i] == XDG_TOPLEVEL_STATE_FULLSCREEN;
+    }
+    self->FTitleBar->SetActive(active);
+    if (forced)
+        self->UndoForcedState();
+    // Drawn with the answer to the configuration, which the surface's configure event commits.
+    if (self->FPresented)
+        self->FTitleBar->Update();
+}
+
+void TWaylandWindow::CloseAsked(void* data, xdg_toplevel*)
 {
     PushWindowEvent(static_cast<TWaylandWindow*>(data)->FId, SDL_WINDOWEVENT_CLOSE);
 }
-
-void TWaylandWindow::CommitAsked(libdecor_frame*, void* data)
-{
-    // libdecor redrew the decorations, which show with the surface's next commit. libdecor 0.1 damages
-    // its surfaces only after committing them, and weston draws the window again only for a commit
-    // with a buffer: without the picture attached again, the decorations drawn before (the shadow at
-    // scale 1, which darkens the window's edges) would stay on screen.
-    auto* self = static_cast<TWaylandWindow*>(data);
-    if (self->FSurface == nullptr)
-        return;
-    if (self->FPresented)
-        self->FBuffers.AttachShown(self->FSurface);
-    wl_surface_commit(self->FSurface);
-}
-
-void TWaylandWindow::DismissPopup(libdecor_frame*, const char*, void*) {}
 
 } // namespace vcl

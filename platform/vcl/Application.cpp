@@ -5,6 +5,7 @@
 #include "MMSystem.h"
 #include "Text.h"
 #include "Video.h"
+#include "WaylandTitleBar.h"
 #include "XErrors.h"
 
 #include <SDL_ttf.h>
@@ -58,6 +59,14 @@ void TApplication::Initialize()
     SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
     // Before the video starts: SDL keeps the handler it finds and puts it back when it quits.
     InstallXErrorHandlers();
+    // Our Wayland windows' title bars write their titles with the labels' fonts.
+    TWaylandTitleBar::SetTextRenderer([](const std::string& title, int scale) {
+        TFont font;
+        font.SetName("Sans");
+        font.SetStyle(fsBold);
+        font.SetHeight(-13);
+        return text::RenderLine(text::FaceFor(font, title, scale), title, clWhite);
+    });
     // Wayland first, then X11, unless SDL_VIDEODRIVER says otherwise.
     StartVideo();
     FVideoReady = true;

@@ -1,8 +1,9 @@
 // The real vusk on a real Wayland session: weston with Xwayland, nested in the test's own Xvfb (the X
 // server's pointer is its seat), the game started as a menu starts it, with both WAYLAND_DISPLAY and
 // DISPLAY set. Judged by what weston shows in its window: the game is a client of the compositor,
-// not of Xwayland, with no GL library mapped; its first press narrows it, a drag of its decoration
-// moves it, the decoration's close ends it with 0; the keyboard reaches its buttons; losing the
+// not of Xwayland, with no GL library and no decoration library mapped; its first press narrows it,
+// a drag of its title bar moves it, the bar's close ends it with 0; the bar shows the title, lights
+// its close button under the pointer and minimises; the keyboard reaches its buttons; losing the
 // compositor ends it with 1; on an output of scale 2 it shows every pixel the
 // game draws at 2 on X11, takes presses there, and keeps a VUSK_SCALE=1 the player asked for; on an
 // output too small for 2 it takes 1; and a whole game is won there, victory and scatter on screen.
@@ -32,9 +33,12 @@ using namespace std::chrono_literals;
 // it on the screen for the pointer to enter it from.
 constexpr e2e::Size kOutput{1024, 768};
 constexpr int kBelowOutputPx = 16;
-// libdecor's title bar: 24 points over the client area, the close button at its right end.
+// The title bar: 24 points over the client area, the close button at its right end, the minimise
+// button beside it, 32 points each.
 constexpr int kCaptionMiddlePt = 12;
 constexpr int kCloseFromRightPt = 16;
+constexpr int kMinimizeFromRightPt = 48;
+constexpr e2e::RGB kCloseLit{0xc4, 0x2b, 0x1c};
 // The Exit button's middle, in designed pixels of the client area.
 constexpr e2e::Point kExitButton{kInsetPx + 184 + 37, kInsetPx + 408 + 12};
 
@@ -51,6 +55,18 @@ std::vector<std::string> MappedGraphicsLibraries(int pid)
             if (path.find(name) != std::string::npos && std::find(found.begin(), found.end(), path) == found.end())
                 found.push_back(path);
     }
+    return found;
+}
+
+// What a title bar drawn by libdecor's plugin would have brought into the process.
+std::vector<std::string> MappedDecorationLibraries(int pid)
+{
+    std::vector<std::string> found;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);)
+        for (const char* name : {"libdecor-cairo", "libcairo.", "libpango", "libgio"})
+            if (line.find(name) != std::string::npos && std::find(found.begin(), found.end(), name) == found.end())
+                found.push_back(name);
     return found;
 }
 
@@ -88,6 +104,7 @@ protected:
         for (const e2e::WindowInfo& window : xwayland.EveryWindow())
             EXPECT_NE(window.title, "Z O D I") << "the game made an X window on Xwayland";
         EXPECT_EQ(MappedGraphicsLibraries(game.Pid()), std::vector<std::string>{});
+        EXPECT_EQ(MappedDecorationLibraries(game.Pid()), std::vector<std::string>{});
     }
     // A click on the close button of the decoration around a client area of that width in pixels.
     void ClickClose(e2e::Point client, int width)
@@ -136,6 +153,50 @@ TEST_F(OnWeston, IsANativeClientThatNarrowsMovesByItsDecorationAndClosesFromItWi
 
     ClickClose(target, kNarrowClient.width);
     EXPECT_EQ(game->WaitExit(e2e::kPatience), 0) << Logs(*game);
+}
+
+// The bar above the client area carries the title in light letters on a dark ground; the close
+// button lights up red under the pointer and goes dark again after it; the minimise button takes
+// the window off the screen, and the game runs on.
+TEST_F(OnWeston, ItsTitleBarShowsTheTitleLightsItsCloseButtonAndMinimises)
+{
+    const std::unique_ptr<e2e::Process> game = Start();
+    const std::optional<e2e::Point> shown = WaitForClient(1);
+    ASSERT_TRUE(shown) << Logs(*game);
+    const e2e::Point at = *shown;
+    const e2e::Point barAt{at.x, at.y - 24};
+    const e2e::Size bar{kWideClient.width, 24};
+    const auto lit = [&] {
+        return game_e2e::CountColour(Crop(x.Screenshot(output), barAt, bar), kWideClient.width - 32, 0, 32, 24,
+                                     kCloseLit);
+    };
+    // The title's letters: light pixels in the middle third of a bar otherwise dark.
+    const e2e::Image strip = Crop(x.Screenshot(output), barAt, bar);
+    int light = 0, dark = 0;
+    for (int py = 0; py < bar.height; ++py)
+        for (int px = 0; px < bar.width; ++px) {
+            const e2e::RGB c = strip.At(px, py);
+            const int sum = c.r + c.g + c.b;
+            if (sum > 3 * 0x80 && px > bar.width / 3 && px < 2 * bar.width / 3)
+                ++light;
+            if (sum < 3 * 0x50)
+                ++dark;
+        }
+    EXPECT_GT(light, 30) << "no title in the bar\n" << SavedFor(x.Screenshot(output), "wayland_bar");
+    EXPECT_GT(dark, bar.width * bar.height * 8 / 10) << SavedFor(x.Screenshot(output), "wayland_bar");
+    EXPECT_EQ(lit(), 0);
+
+    x.Move(output, at.x + kWideClient.width - kCloseFromRightPt, at.y - kCaptionMiddlePt);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return lit() > 32 * 24 / 2; }))
+        << "the close button did not light up\n" << SavedFor(x.Screenshot(output), "wayland_close_lit");
+    x.Move(output, kOutput.width / 2, 2);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return lit() == 0; }))
+        << "the close button stayed lit\n" << SavedFor(x.Screenshot(output), "wayland_close_unlit");
+
+    x.Click(output, at.x + kWideClient.width - kMinimizeFromRightPt, at.y - kCaptionMiddlePt);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return !FindClientArea(x.Screenshot(output)); }))
+        << "still on the screen\n" << SavedFor(x.Screenshot(output), "wayland_minimised");
+    EXPECT_FALSE(game->WaitExit(200ms)) << Logs(*game);
 }
 
 // The compositor's keyboard, as weston passes on the X server's: Alt+R starts a new game, Tab moves
