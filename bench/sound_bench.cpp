@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -23,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 std::atomic<bool> Armed{false};
 std::atomic<bool> Running{false};
 std::atomic<Clock::rep> HeardAt{0};
-vcl::ChunkPtr Mee; // the bleat as the voice plays it
+std::vector<Uint8> MeeOpening; // the bleat's first buffer as the voice plays it
 SDL_AudioCallback GameFill = nullptr;
 
 // Runs on the audio thread in place of the game's callback: the first buffer after the call that
@@ -32,8 +33,8 @@ void SDLCALL WatchedFill(void* data, Uint8* stream, int len)
 {
     GameFill(data, stream, len);
     Running.store(true);
-    const auto n = static_cast<std::size_t>(std::min<Uint32>(static_cast<Uint32>(len), Mee->Bytes));
-    if (Armed.load() && std::memcmp(stream, Mee->Samples, n) == 0) {
+    const auto n = std::min(static_cast<std::size_t>(len), MeeOpening.size());
+    if (Armed.load() && std::memcmp(stream, MeeOpening.data(), n) == 0) {
         HeardAt.store(Clock::now().time_since_epoch().count());
         Armed.store(false);
     }
@@ -61,10 +62,12 @@ bool StartRiver()
     static const bool ready = [] {
         const vcl::HMODULE module = vcl::GetModuleHandleA(nullptr);
         const vcl::HRSRC mee = vcl::FindResourceA(module, "MEE", "WAVE");
-        Mee = vcl::DecodeWave(vcl::LockResource(vcl::LoadResource(module, mee)), vcl::SizeofResource(module, mee),
-                              vcl::DeviceSpec{});
-        if (!Mee)
+        const vcl::ChunkPtr chunk = vcl::DecodeWave(vcl::LockResource(vcl::LoadResource(module, mee)),
+                                                    vcl::SizeofResource(module, mee), vcl::DeviceSpec{});
+        if (!chunk)
             return false;
+        MeeOpening.resize(std::min<Uint32>(chunk->Bytes, 4096));
+        chunk->CopyOut(0, MeeOpening.data(), static_cast<Uint32>(MeeOpening.size()));
         PlayRiver(); // starts opening the device, as the window's show does; the river starts once it is open
         const Uint64 deadline = SDL_GetTicks64() + 2000;
         while (!Running.load() && SDL_GetTicks64() < deadline)

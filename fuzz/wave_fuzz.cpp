@@ -4,13 +4,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     for (const int rateHz : {vcl::kWaveRateHz, 2 * vcl::kWaveRateHz}) {
         vcl::DeviceSpec device;
         device.rate = rateHz;
-        (void)vcl::DecodeWave(data, size, device);
+        // Read back whole, as a voice reads it: every byte of it must lie inside what was decoded.
+        if (const vcl::ChunkPtr chunk = vcl::DecodeWave(data, size, device)) {
+            static std::vector<Uint8> out;
+            out.resize(chunk->Bytes);
+            chunk->CopyOut(0, out.data(), chunk->Bytes);
+        }
     }
     return 0;
 }

@@ -307,8 +307,7 @@ private:
         while (done < frames && FChunk != nullptr) {
             const Uint32 length = FChunk->Bytes / kOutputBytesPerFrame;
             const Uint32 n = std::min(frames - done, length - FPos);
-            std::memcpy(out + done * kOutputBytesPerFrame, FChunk->Samples + FPos * kOutputBytesPerFrame,
-                        n * kOutputBytesPerFrame);
+            FChunk->CopyOut(FPos * kOutputBytesPerFrame, out + done * kOutputBytesPerFrame, n * kOutputBytesPerFrame);
             FPos += n;
             done += n;
             if (FPos < length)
@@ -325,7 +324,7 @@ private:
                 break;
             FFadePos %= length;
             Sint16 frame[kOutputChannels];
-            std::memcpy(frame, FFade->Samples + FFadePos++ * kOutputBytesPerFrame, kOutputBytesPerFrame);
+            FFade->CopyOut(FFadePos++ * kOutputBytesPerFrame, reinterpret_cast<Uint8*>(frame), kOutputBytesPerFrame);
             for (Sint16& sample : frame)
                 sample = static_cast<Sint16>(sample * FFadeLeft / kFadeFrames);
             std::memcpy(out + done * kOutputBytesPerFrame, frame, kOutputBytesPerFrame);

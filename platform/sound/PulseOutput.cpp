@@ -304,7 +304,7 @@ private:
             if (offset >= FLength)
                 break;
             Sint16 frame[kOutputChannels];
-            SDL_memcpy(frame, FChunk->Samples + offset, kOutputBytesPerFrame);
+            FChunk->CopyOut(static_cast<Uint32>(offset), reinterpret_cast<Uint8*>(frame), kOutputBytesPerFrame);
             for (int c = 0; c < kOutputChannels; ++c)
                 faded[i * kOutputChannels + c] = static_cast<Sint16>(frame[c] * (kFadeFrames - i) / kFadeFrames);
         }
@@ -328,13 +328,15 @@ private:
     // With the lock held: `bytes` of what plays next, the first piece sought with (`offset`, `seek`).
     void WriteNext(Sint64 bytes, Sint64 offset, pa_seek_mode_t seek)
     {
-        static const Uint8 silence[8192] = {};
+        static const Uint8 silence[sizeof FPiece] = {};
         if (seek == PA_SEEK_RELATIVE)
             offset = 0;
         while (bytes > 0) {
             const bool sounding = FChunk != nullptr && (FLoop || FPos < FLength);
-            const Sint64 n = sounding ? std::min(bytes, FLength - FPos) : std::min<Sint64>(bytes, sizeof silence);
-            Write(sounding ? FChunk->Samples + FPos : silence, static_cast<std::size_t>(n), offset, seek);
+            const Sint64 n = std::min({bytes, sounding ? FLength - FPos : bytes, Sint64{sizeof FPiece}});
+            if (sounding)
+                FChunk->CopyOut(static_cast<Uint32>(FPos), FPiece, static_cast<Uint32>(n));
+            Write(sounding ? FPiece : silence, static_cast<std::size_t>(n), offset, seek);
             if (sounding)
                 FPos = FLoop ? (FPos + n) % FLength : FPos + n;
             seek = PA_SEEK_RELATIVE;
@@ -358,6 +360,7 @@ private:
     Sint64 FFadeAhead = Bytes(kFadeAheadFramesPulseAudio);
     // The voice, guarded by the main loop's lock; indexes are bytes of the stream from its start.
     const TChunk* FChunk = nullptr;
+    Uint8 FPiece[8192]; // what is written next, read out of the chunk
     Sint64 FLength = 0;   // its whole frames, in bytes
     bool FLoop = false;
     Sint64 FPos = 0;      // the chunk's byte that the next write goes on with

@@ -140,7 +140,7 @@ private:
         while (done < want && v.Chunk != nullptr) {
             const Uint32 length = v.Chunk->Bytes - v.Chunk->Bytes % kOutputBytesPerFrame;
             const Uint32 n = std::min(want - done, length - v.Pos);
-            std::memcpy(stream + done, v.Chunk->Samples + v.Pos, n);
+            v.Chunk->CopyOut(v.Pos, stream + done, n);
             done += n;
             v.Pos += n;
             if (v.Pos < length)

@@ -12,13 +12,15 @@
 namespace vcl {
 namespace {
 
-// A chunk that owns `samples` (SDL_malloc'd); they are freed when it cannot be made.
-ChunkPtr OwningChunk(void* samples, Uint32 bytes)
+constexpr Uint32 kFrameBytes = 2 * sizeof(Sint16);
+
+// A chunk that owns `frames` (SDL_malloc'd); they are freed when it cannot be made.
+ChunkPtr OwningChunk(void* frames, Uint32 count, bool halved)
 {
     try {
-        return std::make_unique<TChunk>(static_cast<Uint8*>(samples), bytes);
+        return std::make_unique<TChunk>(static_cast<Uint8*>(frames), count, halved);
     } catch (const std::bad_alloc&) {
-        SDL_free(samples);
+        SDL_free(frames);
         return nullptr;
     }
 }
@@ -57,40 +59,55 @@ ChunkPtr DecodePcm(const unsigned char* bytes, std::size_t size, const DeviceSpe
     const std::size_t frames = dataBytes / static_cast<std::size_t>(channels * bits / 8);
     if (frames == 0)
         return nullptr;
-    const std::size_t outFrames = frames * static_cast<std::size_t>(factor);
-    // A chunk counts its bytes in 32 bits.
-    if (outFrames * 2 * sizeof(Sint16) > UINT32_MAX)
+    // A chunk counts its bytes, as played, in 32 bits.
+    if (frames * static_cast<std::size_t>(factor) * kFrameBytes > UINT32_MAX)
         return nullptr;
-    auto* out = static_cast<Sint16*>(SDL_malloc(outFrames * 2 * sizeof(Sint16)));
+    auto* out = static_cast<Sint16*>(SDL_malloc(frames * kFrameBytes));
     if (out == nullptr)
         return nullptr;
-    // The source as stereo 16-bit, in the even frames of the output.
+    // The source as stereo 16-bit; at half the rate the frames between are read out later.
     for (std::size_t f = 0; f < frames; ++f) {
         for (std::size_t c = 0; c < 2; ++c) {
             const std::size_t i = f * static_cast<std::size_t>(channels) + std::min<std::size_t>(c, channels - 1);
-            out[f * factor * 2 + c] = static_cast<Sint16>(
+            out[f * 2 + c] = static_cast<Sint16>(
                 bits == 8 ? (data[i] - 128) * 256 : static_cast<Sint16>(data[2 * i] | data[2 * i + 1] << 8));
         }
     }
-    if (factor == 2) {
-        // Each odd frame is the cubic midpoint of its neighbours; the edges read the sound as a
-        // loop, so that a loop's seam stays smooth.
-        auto at = [&](std::size_t f, std::size_t c) -> int { return out[((f + frames) % frames) * 4 + c]; };
-        for (std::size_t f = 0; f < frames; ++f) {
-            for (std::size_t c = 0; c < 2; ++c) {
-                const bool inside = f >= 1 && f + 2 < frames;
-                const int before = inside ? out[(f - 1) * 4 + c] : at(f + frames - 1, c);
-                const int next = inside ? out[(f + 1) * 4 + c] : at(f + 1, c);
-                const int after = inside ? out[(f + 2) * 4 + c] : at(f + 2, c);
-                const int mid = (-before + 9 * out[f * 4 + c] + 9 * next - after) / 16;
-                out[f * 4 + 2 + c] = static_cast<Sint16>(std::clamp(mid, -32768, 32767));
-            }
-        }
-    }
-    return OwningChunk(out, static_cast<Uint32>(outFrames * 2 * sizeof(Sint16)));
+    return OwningChunk(out, static_cast<Uint32>(frames), factor == 2);
 }
 
 } // namespace
+
+TChunk::TChunk(Uint8* frames, Uint32 count, bool halved)
+    : Bytes(count * kFrameBytes * (halved ? 2 : 1)), FFrames(frames), FCount(count), FHalved(halved)
+{
+}
+
+void TChunk::CopyOut(Uint32 at, Uint8* out, Uint32 bytes) const
+{
+    if (!FHalved) {
+        std::memcpy(out, FFrames + at, bytes);
+        return;
+    }
+    const auto* in = reinterpret_cast<const Sint16*>(FFrames);
+    auto* to = reinterpret_cast<Sint16*>(out);
+    const Uint32 first = at / kFrameBytes, end = first + bytes / kFrameBytes;
+    for (Uint32 g = first; g < end; ++g, to += 2) {
+        const Uint32 f = g / 2;
+        if (g % 2 == 0) {
+            to[0] = in[f * 2];
+            to[1] = in[f * 2 + 1];
+            continue;
+        }
+        // The cubic midpoint of its neighbours; at the edges the sound is read as a loop, so that a
+        // loop's seam stays smooth.
+        const Uint32 before = (f + FCount - 1) % FCount, next = (f + 1) % FCount, after = (f + 2) % FCount;
+        for (Uint32 c = 0; c < 2; ++c) {
+            const int mid = (-in[before * 2 + c] + 9 * in[f * 2 + c] + 9 * in[next * 2 + c] - in[after * 2 + c]) / 16;
+            to[c] = static_cast<Sint16>(std::clamp(mid, -32768, 32767));
+        }
+    }
+}
 
 ChunkPtr DecodeWave(const void* data, std::size_t limit, const DeviceSpec& device)
 {

@@ -13,15 +13,28 @@ inline constexpr int kWaveRateHz = 44100;
 // RIFF images larger than this are not sounds of ours.
 inline constexpr Uint32 kMaxRiffBytes = 1u << 30;
 
-// A decoded sound: samples in the device's format, as every voice plays them.
-struct TChunk {
-    TChunk(Uint8* samples, Uint32 bytes) : Samples(samples), Bytes(bytes) {}
-    ~TChunk() { SDL_free(Samples); }
+// A decoded sound as every voice plays it, in the device's format. A sound at half the device's rate
+// keeps only its own frames: the frames between them are worked out as they are read, so that the
+// river costs a quarter of its played size.
+class TChunk {
+public:
+    // `frames` device frames (SDL_malloc'd, owned): played as they are, or, when `halved`, each
+    // followed by the cubic midpoint between it and the next, the sound read as a loop.
+    TChunk(Uint8* frames, Uint32 count, bool halved);
+    ~TChunk() { SDL_free(FFrames); }
     TChunk(const TChunk&) = delete;
     TChunk& operator=(const TChunk&) = delete;
 
-    Uint8* Samples; // SDL_malloc'd, owned
-    Uint32 Bytes;
+    // Copies `bytes` of the played sound from byte `at` on into `out`; both whole frames, within
+    // Bytes.
+    void CopyOut(Uint32 at, Uint8* out, Uint32 bytes) const;
+
+    const Uint32 Bytes; // of the sound as played
+
+private:
+    Uint8* FFrames;
+    Uint32 FCount;
+    bool FHalved;
 };
 using ChunkPtr = std::unique_ptr<TChunk>;
 
