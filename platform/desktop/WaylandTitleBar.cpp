@@ -96,26 +96,22 @@ void TWaylandTitleBar::SetTitle(const std::string& title)
 
 void TWaylandTitleBar::SetWidth(int points)
 {
-    FDirty |= points != FWidthPt;
-    FWidthPt = points;
+    Change(FWidthPt, points);
 }
 
 void TWaylandTitleBar::SetActive(bool active)
 {
-    FDirty |= active != FActive;
-    FActive = active;
+    Change(FActive, active);
 }
 
 void TWaylandTitleBar::SetHover(TPart part)
 {
-    FDirty |= part != FHover;
-    FHover = part;
+    Change(FHover, part);
 }
 
 void TWaylandTitleBar::SetPressed(TPart part)
 {
-    FDirty |= part != FPressed;
-    FPressed = part;
+    Change(FPressed, part);
 }
 
 TWaylandTitleBar::TPart TWaylandTitleBar::PartAt(double x, double y) const

@@ -52,6 +52,13 @@ public:
     void ForgetShown();
 
 private:
+    // A look that changes draws the bar again at the next Update.
+    template <class T>
+    void Change(T& field, T value)
+    {
+        FDirty |= field != value;
+        field = value;
+    }
     void Draw(SDL_Surface* surface);
 
     wl_surface* FSurface = nullptr;
