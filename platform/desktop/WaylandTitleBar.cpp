@@ -139,10 +139,13 @@ bool TWaylandTitleBar::Update()
     if (surface == nullptr)
         return false; // the bar waits for memory; the window shows meanwhile
     Draw(surface);
-    wl_region* opaque = wl_compositor_create_region(TWaylandDisplay::Current()->Compositor());
-    wl_region_add(opaque, 0, 0, FWidthPt, kHeightPt);
-    wl_surface_set_opaque_region(FSurface, opaque);
-    wl_region_destroy(opaque);
+    if (FOpaqueWidthPt != FWidthPt) {
+        wl_region* opaque = wl_compositor_create_region(TWaylandDisplay::Current()->Compositor());
+        wl_region_add(opaque, 0, 0, FWidthPt, kHeightPt);
+        wl_surface_set_opaque_region(FSurface, opaque);
+        wl_region_destroy(opaque);
+        FOpaqueWidthPt = FWidthPt;
+    }
     FBuffers.Present(FSurface);
     FDirty = false;
     return true;

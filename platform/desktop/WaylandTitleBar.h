@@ -67,6 +67,7 @@ private:
     std::string FTitle;
     SurfacePtr FTitleText; // drawn once for its title: no face is open when the bar is drawn again
     int FWidthPt = 0;
+    int FOpaqueWidthPt = 0; // the width the compositor was last told is opaque
     bool FActive = true;
     TPart FHover = TPart::None;
     TPart FPressed = TPart::None;

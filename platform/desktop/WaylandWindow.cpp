@@ -110,7 +110,6 @@ void TWaylandWindow::Unmap()
             wl_surface_destroy(FSurface);
         display->Flush();
     }
-    FTitleBar.reset();
     FToplevel = nullptr;
     FShellSurface = nullptr;
     FSurface = nullptr;
